@@ -1,0 +1,59 @@
+// Date-time values: a double counting days since 30 December 1899, the fraction being
+// the time of day. Dates are written dd.mm.yyyy and times hh:mm:ss (00 to 23 hours).
+// The clock is a seam so that tests can stand at any moment, midnight included.
+#pragma once
+
+#include <string>
+
+namespace plat {
+
+using TDateTime = double;
+
+inline constexpr double kHoursPerDay = 24;
+inline constexpr double kMSecsPerDay = 86400000;
+
+struct LocalTime {
+  int year = 1899, month = 12, day = 30;
+  int hour = 0, minute = 0, second = 0, msec = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual LocalTime Read() = 0;
+};
+
+// A clock that stands still until told otherwise.
+class FixedClock : public Clock {
+ public:
+  explicit FixedClock(LocalTime at = {}) : at_(at) {}
+  LocalTime Read() override { return at_; }
+  void Set(LocalTime at) { at_ = at; }
+
+ private:
+  LocalTime at_;
+};
+
+// Installs a clock for the whole process; nullptr returns to the system's local clock.
+void SetClock(Clock* clock);
+
+TDateTime EncodeDate(int year, int month, int day);  // EConvertError for no such date
+TDateTime EncodeTime(int hour, int minute, int second, int msec);
+void DecodeDate(TDateTime value, int& year, int& month, int& day);
+void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& msec);
+
+TDateTime Now();   // date and time of day, one reading of the clock
+TDateTime Date();  // today's date, whole days
+TDateTime Time();  // time of day, fraction of a day
+
+std::string DateToStr(TDateTime value);  // dd.mm.yyyy
+std::string TimeToStr(TDateTime value);  // hh:mm:ss
+
+// Day, month and year separated by "." (one or two digits for day and month, four for
+// the year), and hours, minutes and optional seconds separated by ":" (one or two digits
+// each); blanks around the text are allowed. Anything else raises EConvertError with
+// "'%s' ist kein gültiges Datum" or "'%s' ist keine gültige Uhrzeit".
+TDateTime StrToDate(const std::string& text);
+TDateTime StrToTime(const std::string& text);
+
+}  // namespace plat

@@ -1,0 +1,102 @@
+// Errors of the run time. Every failure is an exception; the handler boundary shows
+// its message in a box (see app/handlerguard.h). The German texts are the ones users
+// of the original run time know, kept here in one place.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace plat {
+
+namespace msg {
+inline constexpr const char* kInvalidInteger = "'%s' ist kein gültiger Integerwert";
+inline constexpr const char* kInvalidDate = "'%s' ist kein gültiges Datum";
+inline constexpr const char* kInvalidTime = "'%s' ist keine gültige Uhrzeit";
+inline constexpr const char* kInvalidFloat = "'%s' ist kein gültiger Gleitkommawert";
+inline constexpr const char* kRangeError = "Fehler bei Bereichsprüfung";
+inline constexpr const char* kIntOverflow = "Integerüberlauf";
+inline constexpr const char* kZeroDivide = "Gleitkommadivision durch Null";
+inline constexpr const char* kInvalidOp = "Ungültige Gleitkommaoperation";
+inline constexpr const char* kOverflow = "Gleitkommaüberlauf";
+inline constexpr const char* kFCreateError = "Datei %s kann nicht erstellt werden";
+inline constexpr const char* kWriteError = "Stream-Write-Fehler";
+inline constexpr const char* kIniWriteError = "nach %s kann nicht geschrieben werden";
+}  // namespace msg
+
+// Replaces the first %s or %d of a message pattern.
+std::string FormatMessage(const char* pattern, const std::string& arg);
+std::string FormatMessage(const char* pattern, long long arg);
+
+class Exception : public std::runtime_error {
+ public:
+  explicit Exception(const std::string& message) : std::runtime_error(message) {}
+  std::string Message() const { return what(); }
+};
+
+class EConvertError : public Exception {
+  using Exception::Exception;
+};
+class ERangeError : public Exception {
+ public:
+  ERangeError() : Exception(msg::kRangeError) {}
+};
+class EIntOverflow : public Exception {
+ public:
+  EIntOverflow() : Exception(msg::kIntOverflow) {}
+};
+class EZeroDivide : public Exception {
+ public:
+  EZeroDivide() : Exception(msg::kZeroDivide) {}
+};
+class EInvalidOp : public Exception {
+ public:
+  EInvalidOp() : Exception(msg::kInvalidOp) {}
+};
+class EOverflow : public Exception {
+ public:
+  EOverflow() : Exception(msg::kOverflow) {}
+};
+class EFCreateError : public Exception {
+ public:
+  explicit EFCreateError(const std::string& fileName)
+      : Exception(FormatMessage(msg::kFCreateError, fileName)) {}
+};
+class EWriteError : public Exception {
+ public:
+  EWriteError() : Exception(msg::kWriteError) {}
+};
+class EIniFileException : public Exception {
+ public:
+  explicit EIniFileException(const std::string& path)
+      : Exception(FormatMessage(msg::kIniWriteError, path)) {}
+};
+
+// Input/output errors of text files carry the run time's error number.
+class EInOutError : public Exception {
+ public:
+  explicit EInOutError(int code) : Exception(MessageFor(code)), ErrorCode(code) {}
+  static std::string MessageFor(int code);
+  int ErrorCode;
+};
+
+// Error numbers of text files, as the run time numbers them.
+namespace io {
+inline constexpr int kFileNotFound = 2;
+inline constexpr int kPathNotFound = 3;  // "Ungültiger Dateiname"
+inline constexpr int kTooManyOpenFiles = 4;
+inline constexpr int kAccessDenied = 5;
+inline constexpr int kReadBeyondEnd = 100;
+inline constexpr int kDiskFull = 101;
+inline constexpr int kFileNotOpen = 103;
+inline constexpr int kNotOpenForInput = 104;
+inline constexpr int kNotOpenForOutput = 105;
+inline constexpr int kInvalidNumericInput = 106;
+inline constexpr int kGeneralFailure = 31;  // a device error (EIO and the like)
+// Maps a system errno to the run time's number.
+int FromErrno(int err);
+}  // namespace io
+
+// Conversion errors with the offending text in the message.
+[[noreturn]] void ThrowConvert(const char* pattern, const std::string& text);
+
+}  // namespace plat

@@ -1,0 +1,38 @@
+// Settings files of the common INI form, with the private-profile behaviour: sections
+// and keys are matched without regard to case; writing a key replaces its line in
+// place or appends it to its section (creating the section at the end, and the file);
+// every other line stays as it was. Each write goes to the file at once.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace plat {
+
+class IniFile {
+ public:
+  explicit IniFile(std::string path);
+  const std::string& FileName() const { return path_; }
+
+  // The value text with blanks around it removed; `def` when the key is missing.
+  std::string ReadString(const std::string& section, const std::string& key,
+                         const std::string& def) const;
+  // Decimal text (blanks before it and a sign allowed) or hexadecimal after "$" or "0x";
+  // anything else gives `def`.
+  int32_t ReadInteger(const std::string& section, const std::string& key, int32_t def) const;
+  // An integer: non-zero is true; text that is no number gives `def`.
+  bool ReadBool(const std::string& section, const std::string& key, bool def) const;
+  // A number in the current decimal notation; missing, empty or other text gives `def`.
+  double ReadFloat(const std::string& section, const std::string& key, double def) const;
+
+  // Each raises EIniFileException ("nach %s kann nicht geschrieben werden") on failure.
+  void WriteString(const std::string& section, const std::string& key, const std::string& value);
+  void WriteInteger(const std::string& section, const std::string& key, int32_t value);
+  void WriteBool(const std::string& section, const std::string& key, bool value);
+  void WriteFloat(const std::string& section, const std::string& key, double value);
+
+ private:
+  std::string path_;
+};
+
+}  // namespace plat

@@ -1,0 +1,223 @@
+#include "platform/numtext.h"
+
+#include <langinfo.h>
+
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/errors.h"
+
+namespace plat {
+
+namespace {
+
+char g_separator = '.';
+
+// Digits and decimal exponent of a value rounded to `significant` digits:
+// value = 0.d1d2d3... * 10^(exponent) is avoided; we keep d1.d2d3... * 10^exp.
+struct Decimal {
+  bool negative = false;
+  std::string digits;  // without trailing zeros removed
+  int exp = 0;         // power of ten of the first digit
+};
+
+Decimal ToSignificant(double value, int significant) {
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific,
+                           significant - 1);
+  std::string text(buf, res.ptr);
+  Decimal d;
+  d.negative = std::signbit(value);
+  auto e = text.find('e');
+  for (size_t i = 0; i < e; ++i)
+    if (text[i] != '.') d.digits += text[i];
+  d.exp = std::atoi(text.c_str() + e + 1);
+  return d;
+}
+
+bool AllZero(const std::string& s) { return s.find_first_not_of("0.,") == std::string::npos; }
+
+std::string Scientific(const Decimal& d) {
+  std::string mant = d.digits;
+  while (mant.size() > 1 && mant.back() == '0') mant.pop_back();
+  std::string out = d.negative ? "-" : "";
+  out += mant[0];
+  if (mant.size() > 1) out += g_separator + mant.substr(1);
+  out += "E" + std::to_string(d.exp);
+  return out;
+}
+
+}  // namespace
+
+char DecimalSeparator() { return g_separator; }
+void SetDecimalSeparator(char separator) { g_separator = separator; }
+
+char SystemDecimalSeparator() {
+  // Read the user's numeric convention without leaving the process in that locale.
+  std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+  char sep = '.';
+  if (std::setlocale(LC_NUMERIC, "")) {
+    const char* radix = nl_langinfo(RADIXCHAR);
+    if (radix && radix[0] && !radix[1]) sep = radix[0];
+  }
+  std::setlocale(LC_NUMERIC, saved.c_str());
+  return sep;
+}
+
+std::string FormatGeneral(double value, int precision) {
+  if (value == 0) return "0";
+  if (std::isnan(value)) return "NAN";
+  if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
+  Decimal d = ToSignificant(value, precision);
+  if (d.exp + 1 > precision || std::fabs(value) < 0.00001) return Scientific(d);
+  std::string digits = d.digits;
+  while (!digits.empty() && digits.back() == '0') digits.pop_back();
+  std::string intPart, fracPart;
+  if (d.exp < 0) {
+    intPart = "0";
+    fracPart = std::string(-d.exp - 1, '0') + digits;
+  } else {
+    digits.resize(std::max<size_t>(digits.size(), d.exp + 1), '0');
+    intPart = digits.substr(0, d.exp + 1);
+    fracPart = digits.substr(d.exp + 1);
+  }
+  std::string out = d.negative ? "-" : "";
+  out += intPart;
+  if (!fracPart.empty()) out += g_separator + fracPart;
+  return out;
+}
+
+std::string FormatFixed(double value, int precision, int digits) {
+  if (std::isnan(value) || std::isinf(value)) return FormatGeneral(value, precision);
+  if (value != 0) {
+    Decimal d = ToSignificant(value, precision);
+    if (d.exp + 1 > precision) return FormatGeneral(value, precision);
+    // Rounding at `precision` significant digits is coarser than at `digits` decimals:
+    // round there and fill the remaining decimals with zeros.
+    if (d.exp - precision + 1 > -digits) {
+      char buf[512];
+      auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed,
+                               std::max(0, precision - 1 - d.exp));
+      std::string text(buf, res.ptr);
+      if (text.find('.') == std::string::npos && digits > 0) text += '.';
+      auto dot = text.find('.');
+      if (dot != std::string::npos) text.resize(dot + 1 + digits, '0');
+      if (dot != std::string::npos) text[dot] = g_separator;
+      return (d.negative && !AllZero(text) ? "-" : "") + text;
+    }
+  }
+  char buf[512];
+  auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed, digits);
+  std::string text(buf, res.ptr);
+  auto dot = text.find('.');
+  if (dot != std::string::npos) text[dot] = g_separator;
+  return (std::signbit(value) && !AllZero(text) ? "-" : "") + text;
+}
+
+bool TryTextToFloat(const std::string& text, double& value) {
+  std::string t = text;
+  size_t b = t.find_first_not_of(' '), e = t.find_last_not_of(' ');
+  if (b == std::string::npos) return false;
+  t = t.substr(b, e - b + 1);
+  std::string norm;
+  size_t i = 0;
+  if (t[i] == '+' || t[i] == '-') norm += t[i++];
+  size_t mantDigits = 0;
+  bool seenSep = false;
+  for (; i < t.size(); ++i) {
+    char c = t[i];
+    if (c >= '0' && c <= '9') {
+      norm += c;
+      ++mantDigits;
+    } else if (c == g_separator && !seenSep) {
+      norm += '.';
+      seenSep = true;
+    } else {
+      break;
+    }
+  }
+  if (mantDigits == 0) return false;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    norm += 'e';
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) norm += t[i++];
+    size_t expDigits = 0;
+    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i, ++expDigits) norm += t[i];
+    if (expDigits == 0) return false;
+  }
+  if (i != t.size()) return false;
+  const char* first = norm.c_str();
+  if (*first == '+') ++first;
+  double v = 0;
+  auto res = std::from_chars(first, norm.c_str() + norm.size(), v);
+  if (res.ec == std::errc::result_out_of_range) {
+    // Underflow passes silently as zero; overflow is not a valid number.
+    if (std::fabs(std::strtold(first, nullptr)) < 1) v = 0; else return false;
+  } else if (res.ec != std::errc() || res.ptr != norm.c_str() + norm.size()) {
+    return false;
+  }
+  value = v;
+  return true;
+}
+
+double StrToFloat(const std::string& text) {
+  double v;
+  if (!TryTextToFloat(text, v)) ThrowConvert(msg::kInvalidFloat, text);
+  return v;
+}
+
+bool TryStrToInt(const std::string& text, int32_t& value) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  int base = 10;
+  if (i < text.size() && text[i] == '$') {
+    base = 16;
+    ++i;
+  } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    base = 16;
+    i += 2;
+  }
+  if (i >= text.size()) return false;
+  uint64_t acc = 0;
+  for (; i < text.size(); ++i) {
+    char c = text[i];
+    int d;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else return false;
+    acc = acc * base + d;
+    if (acc > 0xFFFFFFFFull) return false;
+  }
+  int64_t v;
+  if (base == 16) {
+    // Hexadecimal text fills the 32 bits: $FFFFFFFF is -1.
+    v = static_cast<int32_t>(static_cast<uint32_t>(acc));
+    if (negative) v = -v;
+    if (v > INT32_MAX) return false;
+  } else {
+    v = negative ? -static_cast<int64_t>(acc) : static_cast<int64_t>(acc);
+    if (v < INT32_MIN || v > INT32_MAX) return false;
+  }
+  value = static_cast<int32_t>(v);
+  return true;
+}
+
+int32_t StrToInt(const std::string& text) {
+  int32_t v;
+  if (!TryStrToInt(text, v)) ThrowConvert(msg::kInvalidInteger, text);
+  return v;
+}
+
+std::string Trim(const std::string& text) {
+  size_t b = 0, e = text.size();
+  while (b < e && static_cast<unsigned char>(text[b]) <= 32) ++b;
+  while (e > b && static_cast<unsigned char>(text[e - 1]) <= 32) --e;
+  return text.substr(b, e - b);
+}
+
+}  // namespace plat
