@@ -25,7 +25,7 @@ int32_t RoundInt32(Extended v) {
 
 int32_t TruncInt32(Extended v) {
   const Extended limit = 9223372036854775808.0L;
-  if (std::isnan(v) || v >= limit || v <= -limit) throw EInvalidOp();
+  if (std::isnan(v) || v >= limit || v < -limit) throw EInvalidOp();
   Extended t = std::trunc(v);
   if (t < std::numeric_limits<int32_t>::min() || t > std::numeric_limits<int32_t>::max())
     throw ERangeError();

@@ -1,7 +1,19 @@
 // Settings files of the common INI form, with the private-profile behaviour: sections
 // and keys are matched without regard to case; writing a key replaces its line in
 // place or appends it to its section (creating the section at the end, and the file);
-// every other line stays as it was. Each write goes to the file at once.
+// every other line stays as it was, byte for byte. Each write goes to the file at once.
+//
+// Reading: the file is read anew for every value; a missing or unreadable file gives
+// the defaults. Values lose the blanks around them and, as the Windows functions do, a
+// matching pair of double or single quotes around them. The first section of a name and
+// the first key of a name in it count. Lines starting with ";" are comments.
+//
+// Writing: lines are written "Key=Value" without blanks. A replaced key keeps the
+// spelling of its name in the file. A new key goes after the last key line of its
+// section. A new file gets CR LF line ends; an existing one gets the line end of its
+// first line. The file is rewritten in place (no temporary file), so its links, owner
+// and permissions stay as they were and a writable file in a read-only folder can still
+// be written.
 #pragma once
 
 #include <cstdint>
@@ -25,10 +37,12 @@ class IniFile {
   // A number in the current decimal notation; missing, empty or other text gives `def`.
   double ReadFloat(const std::string& section, const std::string& key, double def) const;
 
-  // Each raises EIniFileException ("nach %s kann nicht geschrieben werden") on failure.
+  // Each raises EIniFileException ("nach %s kann nicht geschrieben werden", with
+  // FileName()) on failure. A file that exists but cannot be read is not overwritten.
   void WriteString(const std::string& section, const std::string& key, const std::string& value);
   void WriteInteger(const std::string& section, const std::string& key, int32_t value);
   void WriteBool(const std::string& section, const std::string& key, bool value);
+  // General form with 15 significant digits in the current decimal notation.
   void WriteFloat(const std::string& section, const std::string& key, double value);
 
  private:

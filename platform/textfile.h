@@ -1,6 +1,17 @@
 // Buffered text files as the program's run time offers them: bind a name, create or
 // open for reading, read and write lines, flush, close. Failures raise EInOutError with
 // the run time's error number (errors.h, namespace io).
+//
+// Written text collects in a buffer of the given size and reaches the file when the
+// buffer is full, at Flush and at Close; nothing is flushed per line. Reading uses a
+// buffer of at least 4 KiB so that long logs read quickly.
+//
+// Errors: an operation on a closed file gives 103, reading a file open for writing 104,
+// writing a file open for reading 105; system errors are mapped by io::FromErrno (a
+// missing directory in the name gives 3). When writing the buffer fails, the bytes not
+// written stay in the buffer, so a later Flush tries them again. Close always releases
+// the file: if its final flush fails, the file is closed (IsOpen() is false) and the
+// flush's error is raised.
 #pragma once
 
 #include <cstddef>
@@ -12,16 +23,21 @@ namespace plat {
 class TextFile {
  public:
   explicit TextFile(size_t bufferSize = 128);
-  ~TextFile();  // closes without flushing errors escaping
+  ~TextFile();  // flushes and closes; errors do not escape
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
 
-  // Binds the file to a name. An open file is flushed and closed first.
+  // Binds the file to a name. An open file is flushed and closed first (its errors are
+  // raised after the new name is bound).
   void Assign(const std::string& name);
   const std::string& Name() const { return name_; }
 
-  void Rewrite();  // create or truncate, open for writing
-  void Reset();    // open for reading from the start (also when already open for reading)
+  // Create or truncate, open for writing. An open file is closed first. The file may be
+  // read by other programs while it is open.
+  void Rewrite();
+  // Open for reading from the start. An open file is closed first, so calling it again
+  // rewinds.
+  void Reset();
 
   // Reads one line: a line ends at CR, and an LF right after the CR belongs to the line
   // end; LF alone does not end a line. At the end of the file it returns "".
@@ -30,23 +46,27 @@ class TextFile {
 
   void WriteLine(const std::string& text);  // text then CR LF, through the buffer
   void Write(const std::string& text);
-  void Flush();
-  void Close();
+  void Flush();  // no effect on a file open for reading
+  void Close();  // 103 when the file is not open
 
   bool IsOpen() const { return mode_ != Mode::Closed; }
   bool IsOpenForWriting() const { return mode_ == Mode::Output; }
 
  private:
   enum class Mode { Closed, Input, Output };
-  int FillInput();  // next byte or -1 at the end
-  void Raise(int err);
+  void Open(int flags, Mode mode);
+  void Require(Mode mode) const;
+  bool FillInput();    // reads the next block; false at the end of the file
+  void WriteBuffer();  // writes the buffered bytes; keeps those not written on failure
+  void Release();      // closes the descriptor without reporting anything
+  [[noreturn]] void RaiseErrno(int err) const;
 
   std::string name_;
   Mode mode_ = Mode::Closed;
   int fd_ = -1;
   size_t bufferSize_;
   std::vector<char> buffer_;
-  size_t pos_ = 0, end_ = 0;  // reading: unread bytes buffer_[pos_, end_)
+  size_t pos_ = 0, end_ = 0;  // reading: unread bytes [pos_, end_); writing: end_ buffered
 };
 
 }  // namespace plat

@@ -1,0 +1,191 @@
+#include "platform/textfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "platform/errors.h"
+
+namespace plat {
+
+namespace {
+
+constexpr size_t kMinReadBuffer = 4096;
+
+[[noreturn]] void Fail(int code) {
+  throw EInOutError(code);
+}
+
+bool DirectoryOf(const std::string& name, std::string& dir) {
+  auto slash = name.rfind('/');
+  dir = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+  struct stat st;
+  return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A name in a directory that does not exist is an invalid name, not a missing file.
+int OpenErrorCode(int err, const std::string& name) {
+  std::string dir;
+  if (err == ENOENT && !DirectoryOf(name, dir)) return io::kPathNotFound;
+  return io::FromErrno(err);
+}
+
+}  // namespace
+
+TextFile::TextFile(size_t bufferSize) : bufferSize_(std::max<size_t>(bufferSize, 1)) {}
+
+TextFile::~TextFile() {
+  if (mode_ == Mode::Output) {
+    try {
+      WriteBuffer();
+    } catch (const EInOutError&) {
+      // Nobody is left to tell.
+    }
+  }
+  Release();
+}
+
+void TextFile::Assign(const std::string& name) {
+  name_ = name;
+  if (IsOpen()) Close();
+}
+
+void TextFile::Rewrite() {
+  Open(O_WRONLY | O_CREAT | O_TRUNC, Mode::Output);
+}
+
+void TextFile::Reset() {
+  Open(O_RDONLY, Mode::Input);
+}
+
+void TextFile::Open(int flags, Mode mode) {
+  if (IsOpen()) Close();
+  int fd;
+  do {
+    fd = ::open(name_.c_str(), flags | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) Fail(OpenErrorCode(errno, name_));
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    Fail(io::kAccessDenied);  // a folder opened as a file
+  }
+  fd_ = fd;
+  mode_ = mode;
+  buffer_.assign(mode == Mode::Input ? std::max(bufferSize_, kMinReadBuffer) : bufferSize_, 0);
+  pos_ = end_ = 0;
+}
+
+void TextFile::Require(Mode mode) const {
+  if (mode_ == Mode::Closed) Fail(io::kFileNotOpen);
+  if (mode_ != mode) Fail(mode == Mode::Input ? io::kNotOpenForInput : io::kNotOpenForOutput);
+}
+
+bool TextFile::FillInput() {
+  ssize_t n;
+  do {
+    n = ::read(fd_, buffer_.data(), buffer_.size());
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) RaiseErrno(errno);
+  pos_ = 0;
+  end_ = static_cast<size_t>(n);
+  return n > 0;
+}
+
+std::string TextFile::ReadLine() {
+  Require(Mode::Input);
+  std::string line;
+  while (pos_ < end_ || FillInput()) {
+    const char* begin = buffer_.data() + pos_;
+    const char* stop = buffer_.data() + end_;
+    const char* cr = static_cast<const char*>(std::memchr(begin, '\r', stop - begin));
+    if (!cr) {
+      line.append(begin, stop);
+      pos_ = end_;
+      continue;
+    }
+    line.append(begin, cr);
+    pos_ = static_cast<size_t>(cr - buffer_.data()) + 1;
+    if ((pos_ < end_ || FillInput()) && buffer_[pos_] == '\n') ++pos_;
+    break;
+  }
+  return line;
+}
+
+bool TextFile::Eof() {
+  Require(Mode::Input);
+  return pos_ == end_ && !FillInput();
+}
+
+void TextFile::WriteLine(const std::string& text) {
+  Write(text);
+  Write("\r\n");
+}
+
+void TextFile::Write(const std::string& text) {
+  Require(Mode::Output);
+  size_t done = 0;
+  while (done < text.size()) {
+    size_t n = std::min(bufferSize_ - end_, text.size() - done);
+    std::memcpy(buffer_.data() + end_, text.data() + done, n);
+    end_ += n;
+    done += n;
+    if (end_ == bufferSize_) WriteBuffer();
+  }
+}
+
+void TextFile::WriteBuffer() {
+  size_t written = 0;
+  while (written < end_) {
+    ssize_t n = ::write(fd_, buffer_.data() + written, end_ - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      int err = n < 0 ? errno : ENOSPC;
+      std::memmove(buffer_.data(), buffer_.data() + written, end_ - written);
+      end_ -= written;
+      RaiseErrno(err);
+    }
+    written += static_cast<size_t>(n);
+  }
+  end_ = 0;
+}
+
+void TextFile::Flush() {
+  if (mode_ == Mode::Closed) Fail(io::kFileNotOpen);
+  if (mode_ == Mode::Output) WriteBuffer();
+}
+
+void TextFile::Close() {
+  if (mode_ == Mode::Closed) Fail(io::kFileNotOpen);
+  if (mode_ == Mode::Output) {
+    try {
+      WriteBuffer();
+    } catch (...) {
+      Release();
+      throw;
+    }
+  }
+  int fd = std::exchange(fd_, -1);
+  Release();
+  // The descriptor is gone even when close reports an error, so it is not retried.
+  if (::close(fd) != 0 && errno != EINTR) RaiseErrno(errno);
+}
+
+void TextFile::Release() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  mode_ = Mode::Closed;
+  buffer_.clear();
+  pos_ = end_ = 0;
+}
+
+void TextFile::RaiseErrno(int err) const {
+  Fail(io::FromErrno(err));
+}
+
+}  // namespace plat

@@ -1,0 +1,68 @@
+#include "platform/errors.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+namespace {
+
+TEST(InOutErrors, MapSystemErrorsToTheRunTimesNumbers) {
+  const struct {
+    int err, code;
+  } cases[] = {
+      {ENOENT, 2},
+      {ENOTDIR, 3},
+      {ENAMETOOLONG, 3},
+      {EMFILE, 4},
+      {ENFILE, 4},
+      {EACCES, 5},
+      {EPERM, 5},
+      {EROFS, 5},
+      {EISDIR, 5},
+      {ENOSPC, 101},
+      {EDQUOT, 101},
+      {EFBIG, 101},
+      {EIO, 31},
+      {ELOOP, ELOOP},
+      // System numbers that would read as one of the run time's own are not passed on.
+      {ENETUNREACH, 31},
+      {ECONNABORTED, 31},
+      {ESRCH, 31},
+  };
+  for (const auto& c : cases) EXPECT_EQ(plat::io::FromErrno(c.err), c.code) << "errno " << c.err;
+}
+
+TEST(InOutErrors, CarryTheMessageOfTheirNumber) {
+  const struct {
+    int code;
+    const char* text;
+  } cases[] = {
+      {2, "Datei nicht gefunden"},
+      {3, "Ungültiger Dateiname"},
+      {4, "Zu viele geöffnete Dateien"},
+      {5, "Dateizugriff verweigert"},
+      {100, "Versuch hinter dem Dateiende zu lesen"},
+      {101, "Zu wenig Speicherplatz"},
+      {106, "Ungültige numerische Eingabe"},
+      {103, "E/A-Fehler 103"},
+      {31, "E/A-Fehler 31"},
+  };
+  for (const auto& c : cases) {
+    plat::EInOutError e(c.code);
+    EXPECT_STREQ(e.what(), c.text);
+    EXPECT_EQ(e.ErrorCode, c.code);
+  }
+}
+
+TEST(PlatformErrors, PutTheirArgumentIntoTheMessage) {
+  EXPECT_STREQ(plat::EFCreateError("C:\\a.bmp").what(),
+               "Datei C:\\a.bmp kann nicht erstellt werden");
+  EXPECT_STREQ(plat::EIniFileException("/opt/Tavrolin.Ini").what(),
+               "nach /opt/Tavrolin.Ini kann nicht geschrieben werden");
+  EXPECT_STREQ(plat::EWriteError().what(), "Stream-Write-Fehler");
+  // A %s in the argument itself is left alone.
+  EXPECT_EQ(plat::FormatMessage(plat::msg::kInvalidInteger, "%s%d"),
+            "'%s%d' ist kein gültiger Integerwert");
+}
+
+}  // namespace

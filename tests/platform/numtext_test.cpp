@@ -1,0 +1,225 @@
+#include "platform/numtext.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+
+#include "platform/errors.h"
+
+namespace {
+
+class NumberText : public ::testing::Test {
+ protected:
+  void TearDown() override { plat::SetDecimalSeparator('.'); }
+};
+
+struct FixedCase {
+  double value;
+  int precision, digits;
+  const char* point;  // with "." as separator; the same text with "," is checked too
+};
+
+TEST_F(NumberText, FixedFormRoundsOnceAtTheCoarserOfDigitsAndPrecision) {
+  const FixedCase cases[] = {
+      {50.0250125, 7, 3, "50.025"},
+      {0.1075, 8, 4, "0.1075"},
+      {12345.6789, 7, 3, "12345.680"},  // 7 significant digits, then zeros
+      {123.456789, 4, 3, "123.500"},
+      {49.9995, 7, 3, "49.999"},  // stored just below the half: no double rounding
+      {0.9996, 7, 3, "1.000"},
+      {-49.98, 7, 3, "-49.980"},
+      {-0.9996, 7, 3, "-1.000"},
+      {-0.0004, 7, 3, "0.000"},  // rounds to zero: no minus sign
+      {0.0004, 7, 3, "0.000"},
+      {-0.0, 7, 3, "0.000"},
+      {2.5e-10, 8, 4, "0.0000"},
+      {-2.9425, 8, 4, "-2.9425"},
+      {50, 7, 3, "50.000"},
+      {7, 7, 0, "7"},
+  };
+  for (const auto& c : cases) {
+    plat::SetDecimalSeparator('.');
+    EXPECT_EQ(plat::FormatFixed(c.value, c.precision, c.digits), c.point) << c.value;
+    std::string comma = c.point;
+    for (auto& ch : comma)
+      if (ch == '.') ch = ',';
+    plat::SetDecimalSeparator(',');
+    EXPECT_EQ(plat::FormatFixed(c.value, c.precision, c.digits), comma) << c.value;
+  }
+}
+
+double Accumulate(double start, double step, int times) {
+  double v = start;
+  for (int i = 0; i < times; ++i) v += step;
+  return v;
+}
+
+TEST_F(NumberText, GeneralFormHasFifteenDigitsWithoutTrailingZeros) {
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {
+      {49.5, "49.5"},
+      {50.0, "50"},
+      {Accumulate(49.5, 0.1, 1), "49.6"},
+      {Accumulate(49.5, 0.1, 9), "50.4"},  // off by some 1e-14 after nine additions
+      {0.1 + 0.2, "0.3"},
+      {1.0 / 3, "0.333333333333333"},
+      {2.0 / 3, "0.666666666666667"},
+      {-49.5, "-49.5"},
+      {100, "100"},
+      {0, "0"},
+      {-0.0, "0"},
+      {0.00001, "0.00001"},
+      {1e-6, "1E-6"},
+      {-1.5e-7, "-1.5E-7"},
+      {123456789012345, "123456789012345"},
+      {1234567890123456, "1.23456789012346E15"},
+      {1e20, "1E20"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(plat::FormatGeneral(c.value), c.text) << c.text;
+  plat::SetDecimalSeparator(',');
+  EXPECT_EQ(plat::FormatGeneral(49.5), "49,5");
+  EXPECT_EQ(plat::FormatGeneral(50.0), "50");
+  EXPECT_EQ(plat::FormatGeneral(-1.5e-7), "-1,5E-7");
+}
+
+TEST_F(NumberText, ReadsFloatsOnlyInTheCurrentNotation) {
+  const struct {
+    const char* text;
+    char separator;
+    std::optional<double> value;
+  } cases[] = {
+      {"49.8", '.', 49.8},
+      {"49,8", ',', 49.8},
+      {"49,8", '.', std::nullopt},
+      {"49.8", ',', std::nullopt},
+      {" 1.5 ", '.', 1.5},
+      {"-2", '.', -2.0},
+      {"+3", '.', 3.0},
+      {"1e3", '.', 1000.0},
+      {"1E-2", '.', 0.01},
+      {".5", '.', 0.5},
+      {"5.", '.', 5.0},
+      {"", '.', std::nullopt},
+      {" ", '.', std::nullopt},
+      {"1.2.3", '.', std::nullopt},
+      {"1e", '.', std::nullopt},
+      {"abc", '.', std::nullopt},
+      {".", '.', std::nullopt},
+      {"1 5", '.', std::nullopt},
+      {"1e400", '.', std::nullopt},
+      {"0x10", '.', std::nullopt},
+  };
+  for (const auto& c : cases) {
+    plat::SetDecimalSeparator(c.separator);
+    double v = -99;
+    bool ok = plat::TryTextToFloat(c.text, v);
+    EXPECT_EQ(ok, c.value.has_value()) << "'" << c.text << "' with " << c.separator;
+    if (ok && c.value) {
+      EXPECT_EQ(v, *c.value) << c.text;
+    }
+  }
+  plat::SetDecimalSeparator('.');
+  try {
+    plat::StrToFloat("49,8");
+    ADD_FAILURE() << "no error";
+  } catch (const plat::EConvertError& e) {
+    EXPECT_STREQ(e.what(), "'49,8' ist kein gültiger Gleitkommawert");
+  }
+}
+
+TEST_F(NumberText, IntegerTextIsDecimalOrHexadecimal) {
+  const struct {
+    const char* text;
+    std::optional<int32_t> value;
+  } cases[] = {
+      {"00500", 500},
+      {"-1", -1},
+      {" 7", 7},
+      {"+5", 5},
+      {"20000", 20000},
+      {"$10", 16},
+      {"0x10", 16},
+      {"0X1f", 31},
+      {"$FFFFFFFF", -1},
+      {"-$10", -16},
+      {"2147483647", 2147483647},
+      {"-2147483648", INT32_MIN},
+      {"2147483648", std::nullopt},
+      {"99999999999", std::nullopt},
+      {"12a45", std::nullopt},
+      {"7 ", std::nullopt},
+      {"", std::nullopt},
+      {" ", std::nullopt},
+      {"-", std::nullopt},
+      {"$", std::nullopt},
+      {"0x", std::nullopt},
+      {"$1G", std::nullopt},
+      {"1.5", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    int32_t v = -99;
+    bool ok = plat::TryStrToInt(c.text, v);
+    EXPECT_EQ(ok, c.value.has_value()) << "'" << c.text << "'";
+    if (ok && c.value) {
+      EXPECT_EQ(v, *c.value) << c.text;
+    }
+  }
+  EXPECT_EQ(plat::StrToInt("00500"), 500);
+  try {
+    plat::StrToInt("12a45");
+    ADD_FAILURE() << "no error";
+  } catch (const plat::EConvertError& e) {
+    EXPECT_STREQ(e.what(), "'12a45' ist kein gültiger Integerwert");
+  }
+}
+
+TEST_F(NumberText, TrimRemovesControlCodesAndBlanksAtBothEnds) {
+  EXPECT_EQ(plat::Trim("\t\r\n 20000 \x01\x1f\x20"), "20000");
+  EXPECT_EQ(plat::Trim(" a b "), "a b");
+  EXPECT_EQ(plat::Trim("\r\n\t "), "");
+  EXPECT_EQ(plat::Trim(""), "");
+  EXPECT_EQ(plat::Trim("\xe4\x7f"), "\xe4\x7f");  // codes above 32 stay, 8-bit ones too
+}
+
+// The user's separator comes from the environment's locale, without changing the
+// process's own numeric locale.
+class SystemSeparator : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* all = std::getenv("LC_ALL");
+    saved_ = all ? std::optional<std::string>(all) : std::nullopt;
+  }
+  void TearDown() override {
+    if (saved_)
+      setenv("LC_ALL", saved_->c_str(), 1);
+    else
+      unsetenv("LC_ALL");
+  }
+  static bool Exists(const char* locale) {
+    std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    bool ok = std::setlocale(LC_NUMERIC, locale) != nullptr;
+    std::setlocale(LC_NUMERIC, before.c_str());
+    return ok;
+  }
+  std::optional<std::string> saved_;
+};
+
+TEST_F(SystemSeparator, IsAPointInTheCLocale) {
+  setenv("LC_ALL", "C.UTF-8", 1);
+  EXPECT_EQ(plat::SystemDecimalSeparator(), '.');
+}
+
+TEST_F(SystemSeparator, IsACommaInGerman) {
+  if (!Exists("de_DE.UTF-8")) GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
+  std::string before = std::setlocale(LC_NUMERIC, nullptr);
+  setenv("LC_ALL", "de_DE.UTF-8", 1);
+  EXPECT_EQ(plat::SystemDecimalSeparator(), ',');
+  EXPECT_EQ(std::setlocale(LC_NUMERIC, nullptr), before);
+}
+
+}  // namespace
