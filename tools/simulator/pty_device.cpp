@@ -1,0 +1,99 @@
+#include "tools/simulator/pty_device.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+namespace sim {
+
+namespace {
+
+[[noreturn]] void Fail(const char* what) {
+  throw std::system_error(errno, std::generic_category(), what);
+}
+
+void SetRaw4800(int fd) {
+  termios tio{};
+  if (tcgetattr(fd, &tio) != 0) Fail("tcgetattr");
+  cfmakeraw(&tio);
+  tio.c_cflag &= ~(PARENB | CSTOPB | CSIZE | CRTSCTS);
+  tio.c_cflag |= CS8 | CLOCAL | CREAD;
+  cfsetispeed(&tio, B4800);
+  cfsetospeed(&tio, B4800);
+  if (tcsetattr(fd, TCSANOW, &tio) != 0) Fail("tcsetattr");
+}
+
+}  // namespace
+
+PtyDevice::PtyDevice() {
+  int slave = -1;
+  char name[256] = {};
+  if (openpty(&master_, &slave, name, nullptr, nullptr) != 0) Fail("openpty");
+  path_ = name;
+  try {
+    SetRaw4800(slave);
+  } catch (...) {
+    close(slave);
+    Close();
+    throw;
+  }
+  // The settings stay with the terminal while the master is open.
+  close(slave);
+  const int flags = fcntl(master_, F_GETFL);
+  if (flags < 0 || fcntl(master_, F_SETFL, flags | O_NONBLOCK) != 0) {
+    Close();
+    Fail("fcntl");
+  }
+}
+
+PtyDevice::~PtyDevice() {
+  Close();
+}
+
+void PtyDevice::Close() {
+  if (master_ >= 0) close(master_);
+  master_ = -1;
+}
+
+bool PtyDevice::ReaderPresent() const {
+  pollfd fd{master_, POLLOUT, 0};
+  return poll(&fd, 1, 0) >= 0 && (fd.revents & POLLHUP) == 0;
+}
+
+SendResult PtyDevice::Send(const std::string& bytes) {
+  if (!ReaderPresent()) return SendResult::kNoReader;
+  unread_possible_ = true;
+  ssize_t written;
+  do {
+    written = write(master_, bytes.data(), bytes.size());
+  } while (written < 0 && errno == EINTR);
+  if (written < 0 && errno != EAGAIN) Fail("write");
+  return written == static_cast<ssize_t>(bytes.size()) ? SendResult::kSent
+                                                       : SendResult::kBufferFull;
+}
+
+void PtyDevice::Service() {
+  if (!ReaderPresent()) {
+    if (unread_possible_) DiscardUnread();
+    return;
+  }
+  char scratch[256];
+  while (read(master_, scratch, sizeof scratch) > 0) {
+  }
+}
+
+void PtyDevice::DiscardUnread() {
+  // Only an open port can be flushed; the short open does not count as a reader.
+  const int fd = open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return;
+  tcflush(fd, TCIFLUSH);
+  close(fd);
+  unread_possible_ = false;
+}
+
+}  // namespace sim
