@@ -72,6 +72,8 @@ SendResult PtyDevice::Send(const std::string& bytes) {
   do {
     written = write(master_, bytes.data(), bytes.size());
   } while (written < 0 && errno == EINTR);
+  // EIO: the reader went away just now.
+  if (written < 0 && errno == EIO) return SendResult::kNoReader;
   if (written < 0 && errno != EAGAIN) Fail("write");
   return written == static_cast<ssize_t>(bytes.size()) ? SendResult::kSent
                                                        : SendResult::kBufferFull;
