@@ -44,7 +44,7 @@ double Random::Uniform(double lo, double hi) {
 }
 
 int Random::Below(int n) {
-  return static_cast<int>(Uniform() * n);
+  return std::min(static_cast<int>(Uniform() * n), n - 1);  // guard against rounding up to n
 }
 
 double Random::Normal() {
