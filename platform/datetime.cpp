@@ -1,10 +1,11 @@
 #include "platform/datetime.h"
 
+#include <sys/time.h>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <optional>
-#include <sys/time.h>
 #include <vector>
 
 #include "platform/arith.h"
@@ -21,15 +22,22 @@ class SystemClock : public Clock {
     gettimeofday(&tv, nullptr);
     std::tm tm;
     localtime_r(&tv.tv_sec, &tm);
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
-            tm.tm_sec, static_cast<int>(tv.tv_usec / 1000)};
+    return {tm.tm_year + 1900,
+            tm.tm_mon + 1,
+            tm.tm_mday,
+            tm.tm_hour,
+            tm.tm_min,
+            tm.tm_sec,
+            static_cast<int>(tv.tv_usec / 1000)};
   }
 };
 
 SystemClock g_systemClock;
 Clock* g_clock = &g_systemClock;
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(int y) {
+  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int DaysInMonth(int y, int m) {
   static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -53,9 +61,12 @@ std::optional<std::vector<std::string>> DigitFields(const std::string& text, cha
   std::vector<std::string> fields(1);
   for (size_t i = b; i <= e; ++i) {
     char c = text[i];
-    if (c == sep) fields.emplace_back();
-    else if (c >= '0' && c <= '9') fields.back() += c;
-    else return std::nullopt;
+    if (c == sep)
+      fields.emplace_back();
+    else if (c >= '0' && c <= '9')
+      fields.back() += c;
+    else
+      return std::nullopt;
   }
   for (auto& f : fields)
     if (f.empty()) return std::nullopt;
@@ -69,24 +80,29 @@ long long TotalMSecs(TDateTime value) {
 
 }  // namespace
 
-void SetClock(Clock* clock) { g_clock = clock ? clock : &g_systemClock; }
+void SetClock(Clock* clock) {
+  g_clock = clock ? clock : &g_systemClock;
+}
 
 TDateTime EncodeDate(int year, int month, int day) {
   if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
       day > DaysInMonth(year, month))
-    throw EConvertError("Ungültiges Argument für Datumscodierung");
+    throw EConvertError(msg::kDateEncode);
   return static_cast<double>(DayNumber(year, month, day) - kDelta);
 }
 
 TDateTime EncodeTime(int hour, int minute, int second, int msec) {
+  if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || msec < 0 ||
+      msec > 999)
+    throw EConvertError(msg::kTimeEncode);
   Extended ms = hour * 3600000.0L + minute * 60000.0L + second * 1000.0L + msec;
   return static_cast<double>(ms / static_cast<Extended>(kMSecsPerDay));
 }
 
 void DecodeDate(TDateTime value, int& year, int& month, int& day) {
-  long long total = TotalMSecs(value);
-  long long days = total / 86400000LL;
-  if (total < 0 && total % 86400000LL) --days;
+  // Before 30 December 1899 the whole part still counts the days and the fraction,
+  // whatever its sign, the time: -1.25 is 29 December 1899, 6:00.
+  long long days = TotalMSecs(value) / 86400000LL;
   long n = static_cast<long>(days) + kDelta;  // day number since 1.1.0001
   // Step by 400, 100, 4 and 1 years, as the Gregorian cycles run.
   long y = 1;
@@ -109,8 +125,7 @@ void DecodeDate(TDateTime value, int& year, int& month, int& day) {
 }
 
 void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& msec) {
-  long long ms = TotalMSecs(value) % 86400000LL;
-  if (ms < 0) ms += 86400000LL;
+  long long ms = std::llabs(TotalMSecs(value)) % 86400000LL;
   hour = static_cast<int>(ms / 3600000);
   minute = static_cast<int>(ms / 60000 % 60);
   second = static_cast<int>(ms / 1000 % 60);

@@ -37,8 +37,8 @@ class FixedClock : public Clock {
 // Installs a clock for the whole process; nullptr returns to the system's local clock.
 void SetClock(Clock* clock);
 
-TDateTime EncodeDate(int year, int month, int day);  // EConvertError for no such date
-TDateTime EncodeTime(int hour, int minute, int second, int msec);
+TDateTime EncodeDate(int year, int month, int day);                // EConvertError for no such date
+TDateTime EncodeTime(int hour, int minute, int second, int msec);  // EConvertError out of range
 void DecodeDate(TDateTime value, int& year, int& month, int& day);
 void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& msec);
 

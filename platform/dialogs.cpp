@@ -20,7 +20,11 @@ ConsoleDialogs g_console;
 Dialogs* g_dialogs = &g_console;
 }  // namespace
 
-Dialogs& CurrentDialogs() { return *g_dialogs; }
-void SetDialogs(Dialogs* dialogs) { g_dialogs = dialogs ? dialogs : &g_console; }
+Dialogs& CurrentDialogs() {
+  return *g_dialogs;
+}
+void SetDialogs(Dialogs* dialogs) {
+  g_dialogs = dialogs ? dialogs : &g_console;
+}
 
 }  // namespace plat

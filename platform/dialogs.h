@@ -36,6 +36,8 @@ class Dialogs {
 Dialogs& CurrentDialogs();
 void SetDialogs(Dialogs* dialogs);
 
-inline void ShowMessage(const std::string& text) { CurrentDialogs().ShowMessage(text); }
+inline void ShowMessage(const std::string& text) {
+  CurrentDialogs().ShowMessage(text);
+}
 
 }  // namespace plat

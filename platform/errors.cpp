@@ -23,33 +23,47 @@ std::string FormatMessage(const char* pattern, long long arg) {
 
 std::string EInOutError::MessageFor(int code) {
   switch (code) {
-    case io::kFileNotFound: return "Datei nicht gefunden";
-    case io::kPathNotFound: return "Ungültiger Dateiname";
-    case io::kTooManyOpenFiles: return "Zu viele geöffnete Dateien";
-    case io::kAccessDenied: return "Dateizugriff verweigert";
-    case io::kReadBeyondEnd: return "Versuch hinter dem Dateiende zu lesen";
-    case io::kDiskFull: return "Zu wenig Speicherplatz";
-    case io::kInvalidNumericInput: return "Ungültige numerische Eingabe";
-    default: return FormatMessage("E/A-Fehler %d", code);
+    case io::kFileNotFound:
+      return "Datei nicht gefunden";
+    case io::kPathNotFound:
+      return "Ungültiger Dateiname";
+    case io::kTooManyOpenFiles:
+      return "Zu viele geöffnete Dateien";
+    case io::kAccessDenied:
+      return "Dateizugriff verweigert";
+    case io::kReadBeyondEnd:
+      return "Versuch hinter dem Dateiende zu lesen";
+    case io::kDiskFull:
+      return "Zu wenig Speicherplatz";
+    case io::kInvalidNumericInput:
+      return "Ungültige numerische Eingabe";
+    default:
+      return FormatMessage("E/A-Fehler %d", code);
   }
 }
 
 int io::FromErrno(int err) {
   switch (err) {
-    case ENOENT: return kFileNotFound;
+    case ENOENT:
+      return kFileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
-    case EINVAL: return kPathNotFound;
+    case EINVAL:
+      return kPathNotFound;
     case EMFILE:
-    case ENFILE: return kTooManyOpenFiles;
+    case ENFILE:
+      return kTooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EROFS:
-    case EISDIR: return kAccessDenied;
+    case EISDIR:
+      return kAccessDenied;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return kDiskFull;
-    case EIO: return kGeneralFailure;
+    case EFBIG:
+      return kDiskFull;
+    case EIO:
+      return kGeneralFailure;
     default:
       // Keep the system's number, unless it would read as one of the numbers above.
       if ((err >= 2 && err <= 5) || (err >= 100 && err <= 106)) return kGeneralFailure;

@@ -37,7 +37,9 @@ Decimal ToSignificant(double value, int significant) {
   return d;
 }
 
-bool AllZero(const std::string& s) { return s.find_first_not_of("0.,") == std::string::npos; }
+bool AllZero(const std::string& s) {
+  return s.find_first_not_of("0.,") == std::string::npos;
+}
 
 std::string Scientific(const Decimal& d) {
   std::string mant = d.digits;
@@ -51,8 +53,12 @@ std::string Scientific(const Decimal& d) {
 
 }  // namespace
 
-char DecimalSeparator() { return g_separator; }
-void SetDecimalSeparator(char separator) { g_separator = separator; }
+char DecimalSeparator() {
+  return g_separator;
+}
+void SetDecimalSeparator(char separator) {
+  g_separator = separator;
+}
 
 char SystemDecimalSeparator() {
   // Read the user's numeric convention without leaving the process in that locale.
@@ -71,7 +77,7 @@ std::string FormatGeneral(double value, int precision) {
   if (std::isnan(value)) return "NAN";
   if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
   Decimal d = ToSignificant(value, precision);
-  if (d.exp + 1 > precision || std::fabs(value) < 0.00001) return Scientific(d);
+  if (d.exp + 1 > precision || d.exp < -4) return Scientific(d);
   std::string digits = d.digits;
   while (!digits.empty() && digits.back() == '0') digits.pop_back();
   std::string intPart, fracPart;
@@ -109,7 +115,8 @@ std::string FormatFixed(double value, int precision, int digits) {
     }
   }
   char buf[512];
-  auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed, digits);
+  auto res =
+      std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed, digits);
   std::string text(buf, res.ptr);
   auto dot = text.find('.');
   if (dot != std::string::npos) text[dot] = g_separator;
@@ -154,7 +161,10 @@ bool TryTextToFloat(const std::string& text, double& value) {
   auto res = std::from_chars(first, norm.c_str() + norm.size(), v);
   if (res.ec == std::errc::result_out_of_range) {
     // Underflow passes silently as zero; overflow is not a valid number.
-    if (std::fabs(std::strtold(first, nullptr)) < 1) v = 0; else return false;
+    if (std::fabs(std::strtold(first, nullptr)) < 1)
+      v = 0;
+    else
+      return false;
   } else if (res.ec != std::errc() || res.ptr != norm.c_str() + norm.size()) {
     return false;
   }
@@ -186,10 +196,14 @@ bool TryStrToInt(const std::string& text, int32_t& value) {
   for (; i < text.size(); ++i) {
     char c = text[i];
     int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else return false;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else
+      return false;
     acc = acc * base + d;
     if (acc > 0xFFFFFFFFull) return false;
   }

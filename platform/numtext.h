@@ -17,7 +17,8 @@ char SystemDecimalSeparator();
 // integer digits than `precision` is written in the general form instead.
 std::string FormatFixed(double value, int precision, int digits);
 // General text: up to `precision` significant digits, trailing zeros dropped, scientific
-// form beyond `precision` integer digits or below 0.00001.
+// form beyond `precision` integer digits or when the first digit, after rounding, lies
+// below the fourth decimal (0.0001 is written plainly, 0.00001 as 1E-5).
 std::string FormatGeneral(double value, int precision = 15);
 
 // Decimal text in the current notation: blanks around it, a sign, digits with at most

@@ -43,7 +43,7 @@ TextFile::~TextFile() {
   if (mode_ == Mode::Output) {
     try {
       WriteBuffer();
-    } catch (const EInOutError&) {
+    } catch (...) {
       // Nobody is left to tell.
     }
   }

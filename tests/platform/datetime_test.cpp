@@ -29,12 +29,24 @@ TEST(DateText, WritesDayMonthYearAndHoursMinutesSeconds) {
       {plat::EncodeDate(2000, 2, 29), "29.02.2000", "00:00:00"},
       {plat::EncodeDate(9999, 12, 31), "31.12.9999", "00:00:00"},
       {plat::EncodeDate(1, 1, 1), "01.01.0001", "00:00:00"},
+      {-0.5, "30.12.1899", "12:00:00"},  // before the epoch the fraction is still the time
+      {-1.25, "29.12.1899", "06:00:00"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(plat::DateToStr(c.value), c.date) << c.value;
     EXPECT_EQ(plat::TimeToStr(c.value), c.time) << c.value;
   }
   EXPECT_EQ(plat::EncodeDate(2024, 3, 15), 45366);
+}
+
+TEST(DateText, EncodingRejectsWhatNoDayOrClockShows) {
+  EXPECT_THROW(plat::EncodeDate(2023, 2, 29), plat::EConvertError);
+  EXPECT_THROW(plat::EncodeDate(2024, 13, 1), plat::EConvertError);
+  EXPECT_THROW(plat::EncodeDate(0, 1, 1), plat::EConvertError);
+  EXPECT_THROW(plat::EncodeTime(24, 0, 0, 0), plat::EConvertError);
+  EXPECT_THROW(plat::EncodeTime(12, 60, 0, 0), plat::EConvertError);
+  EXPECT_THROW(plat::EncodeTime(12, 0, 0, 1000), plat::EConvertError);
+  EXPECT_THROW(plat::EncodeTime(-1, 0, 0, 0), plat::EConvertError);
 }
 
 TEST(DateText, EveryDayDecodesToTheDateItWasMadeOf) {
