@@ -12,8 +12,22 @@ namespace chart {
 
 // Colour-table indices, in the table's order.
 enum TColor : uint8_t {
-  clBlack, clMaroon, clGreen, clOlive, clNavy, clPurple, clTeal, clGray,
-  clSilver, clRed, clLime, clYellow, clBlue, clFuchsia, clAqua, clWhite,
+  clBlack,
+  clMaroon,
+  clGreen,
+  clOlive,
+  clNavy,
+  clPurple,
+  clTeal,
+  clGray,
+  clSilver,
+  clRed,
+  clLime,
+  clYellow,
+  clBlue,
+  clFuchsia,
+  clAqua,
+  clWhite,
 };
 inline constexpr TColor clWindowText = clBlack;
 
@@ -63,6 +77,7 @@ class TBitmap {
   int Width() const { return width_; }
   int Height() const { return height_; }
   TCanvas& Canvas() { return canvas_; }
+  const TCanvas& Canvas() const { return canvas_; }
 
   // Colour index of a pixel; pixels outside the bitmap read as clWhite.
   TColor Pixel(int x, int y) const;

@@ -1,0 +1,92 @@
+#include "chart/bmpfile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <cerrno>
+
+#include "platform/errors.h"
+
+namespace chart {
+
+namespace {
+
+void Put16(std::vector<uint8_t>& out, uint32_t v) {
+  out.push_back(v & 0xFF);
+  out.push_back((v >> 8) & 0xFF);
+}
+
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+  Put16(out, v & 0xFFFF);
+  Put16(out, v >> 16);
+}
+
+uint32_t RowSize(const TBitmap& bmp) {
+  return ((4 * uint32_t(bmp.Width()) + 31) / 32) * 4;
+}
+
+void PutHeaders(std::vector<uint8_t>& out, const TBitmap& bmp, uint32_t imageSize) {
+  out.push_back('B');
+  out.push_back('M');
+  Put32(out, kBmpHeaderSize + imageSize);
+  Put32(out, 0);               // reserved
+  Put32(out, kBmpHeaderSize);  // pixel data offset
+  Put32(out, 40);              // info header size
+  Put32(out, bmp.Width());
+  Put32(out, bmp.Height());  // positive: bottom row first
+  Put16(out, 1);             // planes
+  Put16(out, 4);             // bits per pixel
+  Put32(out, 0);             // no compression
+  Put32(out, imageSize);
+  Put32(out, 0);  // resolutions
+  Put32(out, 0);
+  Put32(out, 16);  // colours used
+  Put32(out, 0);   // important colours
+  for (const Rgb& c : kPalette) {
+    out.push_back(c.b);
+    out.push_back(c.g);
+    out.push_back(c.r);
+    out.push_back(0);
+  }
+}
+
+// Two pixels a byte, the left one in the high half; zero padding to the row size.
+void PutRow(std::vector<uint8_t>& out, const TBitmap& bmp, int y, uint32_t rowSize) {
+  const size_t start = out.size();
+  for (int x = 0; x < bmp.Width(); x += 2) {
+    const uint8_t hi = bmp.Pixel(x, y), lo = x + 1 < bmp.Width() ? bmp.Pixel(x + 1, y) : 0;
+    out.push_back(static_cast<uint8_t>(hi << 4 | lo));
+  }
+  out.resize(start + rowSize, 0);
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeBmp4(const TBitmap& bmp) {
+  const uint32_t rowSize = RowSize(bmp);
+  const uint32_t imageSize = rowSize * uint32_t(bmp.Height());
+  std::vector<uint8_t> out;
+  out.reserve(kBmpHeaderSize + imageSize);
+  PutHeaders(out, bmp, imageSize);
+  for (int y = bmp.Height() - 1; y >= 0; --y) PutRow(out, bmp, y, rowSize);
+  return out;
+}
+
+void SaveBmpFile(const TBitmap& bmp, const std::string& fileName) {
+  const std::vector<uint8_t> bytes = EncodeBmp4(bmp);
+  const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) throw plat::EFCreateError(fileName);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ::close(fd);
+      throw plat::EWriteError();
+    }
+    done += static_cast<size_t>(n);
+  }
+  // A failing close can mean the data never reached the disk.
+  if (::close(fd) != 0) throw plat::EWriteError();
+}
+
+}  // namespace chart

@@ -1,0 +1,139 @@
+#include "chart/bmpfile.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/errors.h"
+#include "tests/chart/testsupport.h"
+
+using chart::TBitmap;
+
+namespace {
+
+// A small BMP reader of its own, to read back what the writer produced.
+struct BmpFile {
+  explicit BmpFile(const std::vector<uint8_t>& b) : bytes(b) {}
+  uint32_t U16(size_t at) const { return bytes.at(at) | bytes.at(at + 1) << 8; }
+  uint32_t U32(size_t at) const { return U16(at) | U16(at + 2) << 16; }
+  int32_t Width() const { return static_cast<int32_t>(U32(18)); }
+  int32_t Height() const { return static_cast<int32_t>(U32(22)); }
+  uint32_t Stride() const { return (Width() * 4 + 31) / 32 * 4; }
+  // Colour index at (x, y), y counted from the top of the picture.
+  uint8_t Index(int x, int y) const {
+    const uint8_t byte = bytes.at(U32(10) + (Height() - 1 - y) * Stride() + x / 2);
+    return x % 2 == 0 ? byte >> 4 : byte & 0x0F;
+  }
+  const std::vector<uint8_t>& bytes;
+};
+
+std::vector<uint8_t> ReadFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(BmpFile, HeaderFieldsAndPixelPacking) {
+  const uint8_t kTable[16][3] = {{0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
+                                 {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {128, 128, 128},
+                                 {192, 192, 192}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
+                                 {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+  const struct {
+    int w, h;
+    uint32_t stride;
+  } sizes[] = {{1, 1, 4}, {1, 3, 4}, {3, 2, 4}, {8, 2, 4}, {9, 3, 8}, {16, 1, 8}, {17, 2, 12}};
+  for (const auto& sz : sizes) {
+    TBitmap bmp(sz.w, sz.h);
+    for (int y = 0; y < sz.h; ++y)
+      for (int x = 0; x < sz.w; ++x) bmp.SetPixel(x, y, chart::TColor((x * 7 + y * 3 + 1) % 16));
+    const std::vector<uint8_t> bytes = chart::EncodeBmp4(bmp);
+    const BmpFile f(bytes);
+    SCOPED_TRACE(std::to_string(sz.w) + "x" + std::to_string(sz.h));
+    const uint32_t imageSize = sz.stride * sz.h;
+    ASSERT_EQ(bytes.size(), 118 + imageSize);
+    EXPECT_EQ(bytes[0], 'B');
+    EXPECT_EQ(bytes[1], 'M');
+    EXPECT_EQ(f.U32(2), 118 + imageSize);
+    EXPECT_EQ(f.U32(6), 0u);
+    EXPECT_EQ(f.U32(10), 118u);
+    EXPECT_EQ(f.U32(14), 40u);
+    EXPECT_EQ(f.Width(), sz.w);
+    EXPECT_EQ(f.Height(), sz.h);
+    EXPECT_EQ(f.U16(26), 1u);
+    EXPECT_EQ(f.U16(28), 4u);
+    EXPECT_EQ(f.U32(30), 0u);
+    EXPECT_EQ(f.U32(34), imageSize);
+    EXPECT_EQ(f.U32(38), 0u);
+    EXPECT_EQ(f.U32(42), 0u);
+    EXPECT_EQ(f.U32(46), 16u);
+    EXPECT_EQ(f.U32(50), 0u);
+    for (int i = 0; i < 16; ++i) {
+      EXPECT_EQ(bytes[54 + 4 * i], kTable[i][2]) << i;  // blue, green, red, 0
+      EXPECT_EQ(bytes[55 + 4 * i], kTable[i][1]) << i;
+      EXPECT_EQ(bytes[56 + 4 * i], kTable[i][0]) << i;
+      EXPECT_EQ(bytes[57 + 4 * i], 0) << i;
+    }
+    for (int y = 0; y < sz.h; ++y) {
+      for (int x = 0; x < sz.w; ++x) ASSERT_EQ(f.Index(x, y), bmp.Pixel(x, y)) << x << "," << y;
+      // The half byte after an odd width and the padding are zero.
+      const size_t rowStart = 118 + (sz.h - 1 - y) * sz.stride;
+      if (sz.w % 2) {
+        EXPECT_EQ(bytes[rowStart + sz.w / 2] & 0x0F, 0);
+      }
+      for (size_t i = rowStart + (sz.w + 1) / 2; i < rowStart + sz.stride; ++i)
+        EXPECT_EQ(bytes[i], 0) << "padding at " << i;
+    }
+  }
+}
+
+TEST(BmpFile, BottomRowComesFirst) {
+  TBitmap bmp(2, 2);
+  bmp.SetPixel(0, 1, chart::clRed);  // bottom left
+  const std::vector<uint8_t> bytes = chart::EncodeBmp4(bmp);
+  EXPECT_EQ(bytes[118], 0x9F);  // red, white
+  EXPECT_EQ(bytes[122], 0xFF);  // the top row: white, white
+}
+
+TEST(BmpFile, SavedFileHoldsTheEncodedBytes) {
+  charttest::TempDir dir;
+  TBitmap bmp(9, 3);
+  bmp.Canvas().MoveTo(0, 0);
+  bmp.Canvas().LineTo(9, 3);
+  const std::string name = dir / "a.bmp";
+  {
+    std::ofstream old(name);
+    old << std::string(5000, 'x');  // a longer file is truncated
+  }
+  chart::SaveBmpFile(bmp, name);
+  EXPECT_EQ(ReadFile(name), chart::EncodeBmp4(bmp));
+}
+
+TEST(BmpFile, FileErrors) {
+  charttest::TempDir dir;
+  TBitmap bmp(4, 4);
+  const struct {
+    std::string name, message;
+  } uncreatable[] = {
+      {dir / "no such folder/x.bmp",
+       "Datei " + (dir / "no such folder/x.bmp") + " kann nicht erstellt werden"},
+      {dir.path(), "Datei " + dir.path() + " kann nicht erstellt werden"},
+  };
+  for (const auto& c : uncreatable) {
+    try {
+      chart::SaveBmpFile(bmp, c.name);
+      ADD_FAILURE() << "no error for " << c.name;
+    } catch (const plat::EFCreateError& e) {
+      EXPECT_EQ(e.Message(), c.message);
+    }
+  }
+  try {
+    chart::SaveBmpFile(bmp, "/dev/full");
+    ADD_FAILURE() << "no error";
+  } catch (const plat::EWriteError& e) {
+    EXPECT_EQ(e.Message(), "Stream-Write-Fehler");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,203 @@
+#include "chart/chartexport.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "chart/bmpfile.h"
+#include "chart/chartframe.h"
+#include "platform/datetime.h"
+#include "platform/errors.h"
+#include "platform/numtext.h"
+#include "tests/chart/testsupport.h"
+
+namespace fs = std::filesystem;
+using charttest::TextAt;
+
+namespace {
+
+std::vector<uint8_t> ReadFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class SaveChartTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat::SetDecimalSeparator('.');
+    s.XMax = 2;
+    s.YMin = 49.5;
+    s.YMax = 50.5;
+    s.StartDate = plat::EncodeDate(2024, 3, 5);
+    s.StartHour = 30;  // a replay offset past midnight: the caption shows the next day
+    chart::SetValues(s, 400, 150);
+    cwd = fs::current_path();
+  }
+  void TearDown() override { EXPECT_EQ(fs::current_path(), cwd) << "the folder changed"; }
+
+  // Saves with the user choosing `name` (or cancelling) and answering the overwrite
+  // question with `yes`.
+  void Save(std::optional<std::string> name, bool yes = false) {
+    d.choice = name;
+    d.answer = yes;
+    chart::SaveChartImage(s, lastName);
+  }
+
+  charttest::TempDir dir;
+  charttest::DialogsScope scope;
+  charttest::RecordingDialogs& d = scope.dialogs;
+  RecorderState s;
+  std::string lastName;
+  fs::path cwd;
+  const std::string caption = "Datum: 06.03.2024";
+};
+
+TEST(ChartFileName, ExtensionOtherThanBmpGetsBmpAppended) {
+  const struct {
+    const char* chosen;
+    const char* used;
+  } cases[] = {
+      {"/daten/netz.bmp", "/daten/netz.bmp"},
+      {"/daten/netz", "/daten/netz.bmp"},
+      {"/daten/netz.BMP", "/daten/netz.BMP.bmp"},
+      {"/daten/netz.png", "/daten/netz.png.bmp"},
+      {"/da.ten/netz", "/da.ten/netz.bmp"},
+      {"netz.", "netz..bmp"},
+      {"netz", "netz.bmp"},
+      {"/daten/a.bmp.txt", "/daten/a.bmp.txt.bmp"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(chart::ChartFileName(c.chosen), c.used) << c.chosen;
+}
+
+TEST_F(SaveChartTest, NameRuleLandsInTheChosenFolder) {
+  const struct {
+    const char* chosen;
+    const char* written;
+  } cases[] = {
+      {"netz.bmp", "netz.bmp"},
+      {"netz", "netz.bmp"},
+      {"netz.BMP", "netz.BMP.bmp"},
+      {"netz.png", "netz.png.bmp"},
+  };
+  for (const auto& c : cases) {
+    charttest::TempDir folder;
+    s.PenUp = false;
+    Save(folder / c.chosen);
+    SCOPED_TRACE(c.chosen);
+    EXPECT_EQ(ReadFile(folder / c.written), chart::EncodeBmp4(*s.ChartBmp));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+    EXPECT_TRUE(s.PenUp);
+    EXPECT_TRUE(d.questions.empty());
+    EXPECT_EQ(lastName, folder / c.chosen);
+  }
+  ASSERT_FALSE(d.fileOptions.empty());
+  EXPECT_EQ(d.fileOptions[0].filter, "Bmp|*.bmp");
+  EXPECT_TRUE(d.fileOptions[0].save);
+  EXPECT_TRUE(d.messages.empty());
+}
+
+TEST_F(SaveChartTest, CaptionIsStampedOnTheChart) {
+  Save(dir / "netz.bmp");
+  const chart::TBitmap& bmp = *s.ChartBmp;
+  EXPECT_TRUE(TextAt(bmp, 32, 5, caption));
+  EXPECT_EQ(bmp.Canvas().PenPos().x, 32 + bmp.Canvas().TextWidth(caption));
+  EXPECT_EQ(bmp.Canvas().PenPos().y, 5);
+  // What was written is the chart with its caption.
+  EXPECT_EQ(ReadFile(dir / "netz.bmp"), chart::EncodeBmp4(bmp));
+}
+
+TEST_F(SaveChartTest, TheDialogOffersTheNameChosenLast) {
+  Save(dir / "netz");
+  Save(std::nullopt);
+  Save(dir / "zwei.bmp");
+  EXPECT_EQ(d.offered, (std::vector<std::string>{"", dir / "netz", dir / "netz"}));
+  EXPECT_EQ(lastName, dir / "zwei.bmp");
+}
+
+TEST_F(SaveChartTest, CancelDoesNothing) {
+  const std::vector<uint8_t> before = s.ChartBmp->Pixels();
+  lastName = dir / "alt.bmp";
+  Save(std::nullopt);
+  EXPECT_EQ(s.ChartBmp->Pixels(), before);
+  EXPECT_FALSE(s.PenUp);
+  EXPECT_EQ(lastName, dir / "alt.bmp");
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST_F(SaveChartTest, DeclinedOverwriteRedrawsTheCaptionOnly) {
+  Save(dir / "netz.bmp");
+  const std::vector<uint8_t> first = ReadFile(dir / "netz.bmp");
+  chart::TBitmap& bmp = *s.ChartBmp;
+  bmp.Canvas().MoveTo(0, 100);
+  bmp.Canvas().LineTo(300, 100);                                   // new data since the first save
+  for (int x = 32; x < 80; ++x) bmp.SetPixel(x, 8, chart::clRed);  // scribbled caption
+  s.PenUp = false;
+
+  Save(dir / "netz.bmp", false);
+  ASSERT_EQ(d.questions.size(), 1u);
+  EXPECT_EQ(d.questions[0].caption, "Bestätigung");
+  EXPECT_EQ(d.questions[0].text, "Wollen Sie netz.bmp überschreiben?");
+  EXPECT_EQ(ReadFile(dir / "netz.bmp"), first);
+  EXPECT_FALSE(s.PenUp);
+  EXPECT_TRUE(TextAt(bmp, 32, 5, caption));
+  // The next point drawn as a line starts at the caption's end.
+  EXPECT_EQ(bmp.Canvas().PenPos().x, 32 + bmp.Canvas().TextWidth(caption));
+}
+
+TEST_F(SaveChartTest, AcceptedOverwriteReplacesTheFile) {
+  Save(dir / "netz.png");  // written as netz.png.bmp
+  s.ChartBmp->Canvas().MoveTo(0, 100);
+  s.ChartBmp->Canvas().LineTo(300, 100);
+  s.PenUp = false;
+  Save(dir / "netz.png", true);
+  ASSERT_EQ(d.questions.size(), 1u);
+  EXPECT_EQ(d.questions[0].text, "Wollen Sie netz.png.bmp überschreiben?");
+  EXPECT_EQ(ReadFile(dir / "netz.png.bmp"), chart::EncodeBmp4(*s.ChartBmp));
+  EXPECT_TRUE(s.PenUp);
+}
+
+TEST_F(SaveChartTest, WithoutAChartOnlySaysSo) {
+  s.ChartBmp.reset();
+  s.ChartBmpExists = false;
+  Save(dir / "netz.bmp");
+  EXPECT_EQ(d.messages, std::vector<std::string>{chart::kNoChartMessage});
+  EXPECT_TRUE(d.fileOptions.empty());
+  EXPECT_FALSE(s.PenUp);
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST_F(SaveChartTest, UncreatableFile) {
+  fs::create_directory(dir / "ordner.bmp");
+  const std::string names[] = {dir / "fehlt/netz.bmp", dir / "ordner.bmp"};
+  for (const std::string& name : names) {
+    try {
+      Save(name, true);
+      ADD_FAILURE() << "no error for " << name;
+    } catch (const plat::EFCreateError& e) {
+      EXPECT_EQ(e.Message(), "Datei " + name + " kann nicht erstellt werden");
+    }
+    EXPECT_FALSE(s.PenUp);
+    EXPECT_TRUE(TextAt(*s.ChartBmp, 32, 5, caption));
+  }
+  EXPECT_TRUE(d.questions.empty());  // a folder is no file to overwrite
+}
+
+TEST_F(SaveChartTest, FullDisk) {
+  fs::create_symlink("/dev/full", dir / "voll.bmp");
+  try {
+    Save(dir / "voll.bmp", true);
+    ADD_FAILURE() << "no error";
+  } catch (const plat::EWriteError& e) {
+    EXPECT_EQ(e.Message(), "Stream-Write-Fehler");
+  }
+  EXPECT_EQ(d.questions.size(), 1u);
+  EXPECT_FALSE(s.PenUp);
+}
+
+}  // namespace

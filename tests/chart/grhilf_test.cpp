@@ -1,0 +1,300 @@
+#include "chart/grhilf.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/numtext.h"
+#include "tests/chart/testsupport.h"
+
+using chart::TBitmap;
+using charttest::TextAt;
+
+namespace {
+
+class GrHilfTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat::SetDecimalSeparator('.');
+    // The chart of the worked example: 0 .. 2 h, 49.5 .. 50.5 Hz on 1100 x 562 pixels.
+    GrHilf::SetWorldLimit(0, 49.5, 2, 50.5);
+    GrHilf::SetBmpLimit(30, 0, 1100, 542);
+  }
+  charttest::DialogsScope scope;
+  std::vector<std::string>& messages = scope.dialogs.messages;
+};
+
+TEST_F(GrHilfTest, SetWorldLimitWidensOnlyAnEmptyWindow) {
+  GrHilf::SetWorldLimit(0, 49.5, 0, 50.5);
+  const auto& s = GrHilf::State();
+  EXPECT_EQ(s.WXMin, 0);
+  EXPECT_EQ(s.WXMax, 1e-10);
+  EXPECT_EQ(s.WYMin, 49.5);
+  EXPECT_EQ(s.WYMax, 50.5);
+  GrHilf::SetWorldLimit(3, 50, 1, 50);  // reversed X stays; empty Y is widened
+  EXPECT_EQ(s.WXMin, 3);
+  EXPECT_EQ(s.WXMax, 1);
+  EXPECT_EQ(s.WYMax, 50 + 1e-10);
+  EXPECT_EQ(GrHilf::WorldToBmpX(1), 1100);  // mirrored
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(GrHilfTest, SetBmpLimitRepairsInOrder) {
+  const std::string X1Less = "Fehler in SetBmpLimit\nBitmap: X1 ist kleiner X0";
+  const std::string Y1Less = "Fehler in SetBmpLimit\nBitmap: Y1 ist kleiner Y0";
+  const std::string XEqual = "Fehler in SetBmpLimit\nBitmap: X0 = X1";
+  const std::string YEqual = "Fehler in SetBmpLimit\nBitmap: Y0 = Y1";
+  struct Case {
+    int32_t x0, y0, x1, y1;
+    std::vector<std::string> messages;
+    int32_t wantX1, wantY1;
+  } cases[] = {
+      {10, 10, 5, 10, {X1Less, YEqual}, 11, 11},
+      {5, 5, 5, 5, {XEqual, YEqual}, 6, 6},
+      {0, 10, 5, 3, {Y1Less}, 5, 11},
+      {30, 0, 20, -5, {X1Less, Y1Less}, 31, 1},
+      {30, 0, 1100, 542, {}, 1100, 542},
+  };
+  for (const Case& c : cases) {
+    messages.clear();
+    GrHilf::SetBmpLimit(c.x0, c.y0, c.x1, c.y1);
+    EXPECT_EQ(messages, c.messages) << c.x0 << "," << c.y0 << "," << c.x1 << "," << c.y1;
+    EXPECT_EQ(GrHilf::State().X0, c.x0);
+    EXPECT_EQ(GrHilf::State().Y0, c.y0);
+    EXPECT_EQ(GrHilf::State().X1, c.wantX1);
+    EXPECT_EQ(GrHilf::State().Y1, c.wantY1);
+  }
+}
+
+TEST_F(GrHilfTest, MappingOfTheWorkedExample) {
+  const struct {
+    double world;
+    int32_t pixel;
+  } columns[] = {{0, 30}, {0.5, 298}, {1, 565}, {1.5, 832}, {2, 1100}, {-1, -505}},
+    rows[] = {{50.5, 0}, {50.02, 260}, {50, 271}, {49.98, 282}, {49.5, 542}, {0, 27371}};
+  for (const auto& c : columns) EXPECT_EQ(GrHilf::WorldToBmpX(c.world), c.pixel) << c.world;
+  for (const auto& r : rows) EXPECT_EQ(GrHilf::WorldToBmpY(r.world), r.pixel) << r.world;
+}
+
+TEST_F(GrHilfTest, HalvesRoundToEven) {
+  GrHilf::SetWorldLimit(0, 0, 2, 1);
+  const struct {
+    int32_t x1;
+    double x;
+    int32_t pixel;
+  } cases[] = {
+      {5, 1, 2},    // 2.5
+      {3, 1, 2},    // 1.5
+      {7, 1, 4},    // 3.5
+      {5, -1, -2},  // -2.5
+  };
+  for (const auto& c : cases) {
+    GrHilf::SetBmpLimit(0, 0, c.x1, 100);
+    EXPECT_EQ(GrHilf::WorldToBmpX(c.x), c.pixel) << c.x1 << " " << c.x;
+  }
+}
+
+TEST_F(GrHilfTest, PixelsBeyond32BitsRaise) {
+  GrHilf::SetWorldLimit(0, 50, 2, 50);  // 1e-10 Hz high
+  EXPECT_EQ(GrHilf::WorldToBmpY(50), 542);
+  try {
+    GrHilf::WorldToBmpY(50.02);
+    FAIL() << "no error";
+  } catch (const plat::ERangeError& e) {
+    EXPECT_EQ(e.Message(), "Fehler bei Bereichsprüfung");
+  }
+  try {
+    GrHilf::WorldToBmpX(1e300);
+    FAIL() << "no error";
+  } catch (const plat::EInvalidOp& e) {
+    EXPECT_EQ(e.Message(), "Ungültige Gleitkommaoperation");
+  }
+  // A failed line draws nothing and leaves the position.
+  TBitmap bmp(1100, 562);
+  GrHilf::WMoveTo(bmp, 0, 50);
+  EXPECT_THROW(GrHilf::WLineTo(bmp, 2, 0), plat::ERangeError);
+  EXPECT_EQ(bmp.Canvas().PenPos().x, 30);
+  EXPECT_EQ(bmp.Canvas().PenPos().y, 542);
+  EXPECT_EQ(charttest::CountColor(bmp, chart::clWhite), 1100 * 562);
+}
+
+TEST_F(GrHilfTest, WorldLinesLeaveTheEndPixel) {
+  TBitmap bmp(1100, 562);
+  GrHilf::WMoveTo(bmp, 0, 50);
+  GrHilf::WLineTo(bmp, 0.5, 50);
+  EXPECT_EQ(bmp.Canvas().PenPos().x, 298);
+  EXPECT_EQ(bmp.Canvas().PenPos().y, 271);
+  EXPECT_EQ(bmp.Pixel(30, 271), chart::clBlack);
+  EXPECT_EQ(bmp.Pixel(297, 271), chart::clBlack);
+  EXPECT_EQ(bmp.Pixel(298, 271), chart::clWhite);
+  EXPECT_EQ(charttest::CountColor(bmp, chart::clBlack), 298 - 30);
+}
+
+// The rows at which YGrid from 49.5 Hz in steps of 0.1 Hz draws; the eleventh sum lies
+// just above 50.5 and draws nothing.
+TEST_F(GrHilfTest, YGridRowsByRepeatedAddition) {
+  TBitmap bmp(1100, 562);
+  bmp.Canvas().PenColor = chart::clRed;
+  bmp.Canvas().PenWidth = 1;
+  GrHilf::YGrid(bmp, 49.5, 50.5, 0.1, 0, 2);
+  std::vector<int> rows;
+  for (int y = 0; y < 562; ++y)
+    if (bmp.Pixel(100, y) == chart::clGray) rows.push_back(y);
+  EXPECT_EQ(rows, (std::vector<int>{54, 108, 163, 217, 271, 325, 379, 434, 488, 542}));
+  EXPECT_EQ(bmp.Pixel(30, 542), chart::clGray);
+  EXPECT_EQ(bmp.Pixel(1099, 542), chart::clGray);
+  EXPECT_EQ(bmp.Pixel(29, 542), chart::clWhite);
+  EXPECT_EQ(bmp.Canvas().PenColor, chart::clRed);
+}
+
+TEST_F(GrHilfTest, XGridRunsAtLeastOnce) {
+  TBitmap bmp(1100, 562);
+  bmp.Canvas().PenWidth = 2;  // the grid keeps the width it finds
+  GrHilf::XGrid(bmp, 1, 0, 1, 49.5, 50.5);
+  for (int x = 0; x < 1100; ++x) {
+    const bool line = x == 564 || x == 565;
+    EXPECT_EQ(bmp.Pixel(x, 300), line ? chart::clGray : chart::clWhite) << x;
+  }
+  EXPECT_EQ(bmp.Canvas().PenColor, chart::clBlack);
+  EXPECT_EQ(bmp.Canvas().PenWidth, 2);
+}
+
+// A step that cannot move the value on would never end; one line is drawn.
+TEST_F(GrHilfTest, GridStepsThatDoNotAdvanceStop) {
+  for (double step : {0.0, -1.0, 1e-20}) {
+    TBitmap bmp(1100, 562);
+    GrHilf::XGrid(bmp, 1, 2, step, 49.5, 50.5);
+    EXPECT_EQ(charttest::CountColor(bmp, chart::clGray), 542) << step;
+  }
+}
+
+// The labels as they should be: each text drawn at its place on a fresh bitmap.
+struct Label {
+  int x, y;
+  const char* text;
+};
+
+void ExpectOnly(const TBitmap& bmp, const std::vector<Label>& labels) {
+  TBitmap want(bmp.Width(), bmp.Height());
+  for (const Label& l : labels) want.Canvas().TextOut(l.x, l.y, l.text);
+  EXPECT_EQ(bmp.Pixels(), want.Pixels());
+  for (const Label& l : labels) EXPECT_TRUE(TextAt(bmp, l.x, l.y, l.text));
+}
+
+TEST_F(GrHilfTest, HourLabelsWrapAtMidnight) {
+  GrHilf::SetWorldLimit(0, 49.5, 5, 50.5);
+  struct Case {
+    int32_t offset;
+    std::vector<const char*> texts;
+  } cases[] = {
+      {22, {"22", "23", "0", "1", "2", "3"}},
+      {-2, {"22", "23", "0", "1", "2", "3"}},  // hours of the day also before the offset
+      {47, {"23", "0", "1", "2", "3", "4"}},
+  };
+  for (const Case& c : cases) {
+    TBitmap bmp(1100, 562);
+    GrHilf::XLabel(bmp, c.offset, 0, 5, 1);
+    std::vector<Label> labels;
+    for (int i = 0; i < 6; ++i) labels.push_back({GrHilf::WorldToBmpX(i) - 3, 547, c.texts[i]});
+    ExpectOnly(bmp, labels);
+  }
+}
+
+TEST_F(GrHilfTest, HourLabelRoundsHalvesToEven) {
+  GrHilf::SetWorldLimit(0, 49.5, 5, 50.5);
+  TBitmap bmp(1100, 562);
+  GrHilf::XLabel(bmp, 0, 2.5, 3.5, 1);  // 2.5 -> 2, 3.5 -> 4
+  ExpectOnly(bmp,
+             {{GrHilf::WorldToBmpX(2.5) - 3, 547, "2"}, {GrHilf::WorldToBmpX(3.5) - 3, 547, "4"}});
+}
+
+TEST_F(GrHilfTest, ValueLabelsByRepeatedAddition) {
+  TBitmap tenth(1100, 562);
+  GrHilf::YLabel(tenth, 49.5, 50.5, 0.1, 0);
+  ExpectOnly(tenth, {{5, 535, "49.5"},
+                     {5, 481, "49.6"},
+                     {5, 427, "49.7"},
+                     {5, 372, "49.8"},
+                     {5, 318, "49.9"},
+                     {5, 264, "50"},
+                     {5, 210, "50.1"},
+                     {5, 156, "50.2"},
+                     {5, 101, "50.3"},
+                     {5, 47, "50.4"}});
+  TBitmap half(1100, 562);
+  GrHilf::YLabel(half, 49.5, 50.5, 0.5, 0);
+  ExpectOnly(half, {{5, 535, "49.5"}, {5, 264, "50"}, {5, -7, "50.5"}});
+  TBitmap shifted(1100, 562);
+  GrHilf::YLabel(shifted, 49.5, 49.6, 0.5, -49);
+  ExpectOnly(shifted, {{5, 535, "0.5"}});
+}
+
+TEST_F(GrHilfTest, ValueLabelsUseTheDecimalSeparator) {
+  plat::SetDecimalSeparator(',');
+  TBitmap bmp(1100, 562);
+  GrHilf::YLabel(bmp, 49.5, 50.5, 0.5, 0);
+  plat::SetDecimalSeparator('.');
+  ExpectOnly(bmp, {{5, 535, "49,5"}, {5, 264, "50"}, {5, -7, "50,5"}});
+}
+
+TEST_F(GrHilfTest, LabelGridsDrawTwoPixelBlackLinesOverTheWholeWindow) {
+  TBitmap bmp(1100, 562);
+  bmp.Canvas().PenColor = chart::clRed;
+  GrHilf::YLabelGrid(bmp, 50, 50.2, 0.5, 0);  // the line spans the window, not 50 .. 50.2
+  TBitmap want(1100, 562);
+  want.Canvas().PenWidth = 2;
+  want.Canvas().MoveTo(30, 271);
+  want.Canvas().LineTo(1100, 271);
+  want.Canvas().TextOut(5, 264, "50");
+  EXPECT_EQ(bmp.Pixels(), want.Pixels());
+  EXPECT_EQ(bmp.Pixel(30, 270), chart::clBlack);
+  EXPECT_EQ(bmp.Pixel(1099, 271), chart::clBlack);
+
+  TBitmap x(1100, 562);
+  GrHilf::XLabelGrid(x, 14, 1, 1.5, 5);
+  TBitmap wantX(1100, 562);
+  wantX.Canvas().PenWidth = 2;
+  wantX.Canvas().MoveTo(565, 542);
+  wantX.Canvas().LineTo(565, 0);
+  wantX.Canvas().TextOut(562, 547, "15");
+  EXPECT_EQ(x.Pixels(), wantX.Pixels());
+  EXPECT_EQ(x.Pixel(564, 1), chart::clBlack);
+  EXPECT_EQ(x.Pixel(565, 542), chart::clBlack);
+  EXPECT_EQ(x.Pixel(565, 0), chart::clWhite);
+}
+
+TEST_F(GrHilfTest, LabelsRestoreThePen) {
+  TBitmap bmp(1100, 562);
+  auto& c = bmp.Canvas();
+  c.PenColor = chart::clRed;
+  c.PenWidth = 1;
+  GrHilf::XLabelGrid(bmp, 0, 0, 2, 1);
+  GrHilf::XLabel(bmp, 0, 0, 2, 1);
+  GrHilf::YLabelGrid(bmp, 49.5, 50.5, 0.5, 0);
+  GrHilf::YLabel(bmp, 49.5, 50.5, 0.5, 0);
+  EXPECT_EQ(c.PenColor, chart::clRed);
+  EXPECT_EQ(c.PenWidth, 1);
+  // Also when the labels end with an error.
+  GrHilf::SetWorldLimit(0, 50, 2, 50);
+  EXPECT_THROW(GrHilf::YLabelGrid(bmp, 50, 51, 0.5, 0), plat::ERangeError);
+  EXPECT_EQ(c.PenColor, chart::clRed);
+  EXPECT_EQ(c.PenWidth, 1);
+}
+
+TEST_F(GrHilfTest, LabelsWithStartBeyondEndOnlyComplain) {
+  const std::string xMsg = "XLabel: XMin>XMax\nAchse kann nicht beschriftet werden!";
+  const std::string yMsg = "YLabel: YMin>YMax\nAchse kann nicht beschriftet werden!";
+  TBitmap bmp(1100, 562);
+  bmp.Canvas().PenColor = chart::clRed;
+  GrHilf::XLabelGrid(bmp, 0, 2, 1, 1);
+  GrHilf::XLabel(bmp, 0, 2, 1, 1);
+  GrHilf::YLabelGrid(bmp, 50.5, 49.5, 0.1, 0);
+  GrHilf::YLabel(bmp, 50.5, 49.5, 0.1, 0);
+  EXPECT_EQ(messages, (std::vector<std::string>{xMsg, xMsg, yMsg, yMsg}));
+  EXPECT_EQ(charttest::CountColor(bmp, chart::clWhite), 1100 * 562);
+  EXPECT_EQ(bmp.Canvas().PenColor, chart::clRed);
+}
+
+}  // namespace
