@@ -21,17 +21,16 @@ constexpr size_t kMinReadBuffer = 4096;
   throw EInOutError(code);
 }
 
-bool DirectoryOf(const std::string& name, std::string& dir) {
+bool FolderExists(const std::string& name) {
   auto slash = name.rfind('/');
-  dir = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
   struct stat st;
   return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // A name in a directory that does not exist is an invalid name, not a missing file.
 int OpenErrorCode(int err, const std::string& name) {
-  std::string dir;
-  if (err == ENOENT && !DirectoryOf(name, dir)) return io::kPathNotFound;
+  if (err == ENOENT && !FolderExists(name)) return io::kPathNotFound;
   return io::FromErrno(err);
 }
 

@@ -1,7 +1,9 @@
 #include "platform/textfile.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <vector>
@@ -261,6 +263,24 @@ TEST_F(TextFileTest, CreatingInAFolderWithoutWriteAccessGives5) {
   EXPECT_EQ(ErrorOf([&] { f.Rewrite(); }, &message), 5);
   EXPECT_EQ(message, "Dateizugriff verweigert");
   EXPECT_FALSE(f.IsOpen());
+}
+
+TEST_F(TextFileTest, NoDescriptorLeftGives4) {
+  dir.Put("in.txt", "x\r\n");
+  int lowestFree = dup(0);
+  close(lowestFree);
+  rlimit saved;
+  getrlimit(RLIMIT_NOFILE, &saved);
+  rlimit low = saved;
+  low.rlim_cur = lowestFree;  // the next descriptor is one too many
+  setrlimit(RLIMIT_NOFILE, &low);
+  TextFile f;
+  f.Assign(dir.Path("in.txt"));
+  std::string message;
+  int code = ErrorOf([&] { f.Reset(); }, &message);
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(code, 4);
+  EXPECT_EQ(message, "Zu viele geöffnete Dateien");
 }
 
 TEST_F(TextFileTest, UnwrittenTextIsKeptAndCloseStillReleasesTheFile) {
