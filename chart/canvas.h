@@ -11,24 +11,12 @@
 namespace chart {
 
 // Colour-table indices, in the table's order.
+// clang-format off
 enum TColor : uint8_t {
-  clBlack,
-  clMaroon,
-  clGreen,
-  clOlive,
-  clNavy,
-  clPurple,
-  clTeal,
-  clGray,
-  clSilver,
-  clRed,
-  clLime,
-  clYellow,
-  clBlue,
-  clFuchsia,
-  clAqua,
-  clWhite,
+  clBlack, clMaroon, clGreen, clOlive, clNavy, clPurple, clTeal, clGray,
+  clSilver, clRed, clLime, clYellow, clBlue, clFuchsia, clAqua, clWhite,
 };
+// clang-format on
 inline constexpr TColor clWindowText = clBlack;
 
 struct Rgb {
@@ -53,10 +41,16 @@ class TCanvas {
 
   void MoveTo(int32_t x, int32_t y) { pos_ = {x, y}; }
   // A line from the current position to (x, y) with the pen; the end pixel is not
-  // painted. (x, y) becomes the current position.
+  // painted. (x, y) becomes the current position. Pixels are stepped along the longer
+  // axis; after i of n steps the other axis has moved round(i * d / n), halves moving on
+  // toward the end. A pen of width w paints w pixels across the line, starting w/2 above
+  // (or left of) the 1-pixel line: width 2 adds the row above a flat line and the column
+  // left of a steep one. End points anywhere in 32 bits cost only the visible part.
   void LineTo(int32_t x, int32_t y);
-  // Text with its cell's top-left corner at (x, y), over the brush colour; the current
-  // position moves to the end of the text (x + width, y).
+  // Text with its cell's top-left corner at (x, y), over the brush colour (a box of
+  // TextWidth x 13 pixels); the current position moves to the end of the text
+  // (x + width, y). The text is UTF-8; a byte that is not UTF-8 counts as a Latin-1
+  // character, and characters beyond Latin-1 show as "?".
   void TextOut(int32_t x, int32_t y, const std::string& text);
   int TextWidth(const std::string& text) const;
   int TextHeight(const std::string& text) const;
