@@ -1,0 +1,26 @@
+// The image control that shows the chart: it keeps its own picture, onto which the
+// chart bitmap is copied, and paints that picture at its top-left corner.
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+#include "chart/canvas.h"
+
+class TImage : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TImage(QWidget* parent = nullptr) : QWidget(parent) {}
+
+  // Copies the whole bitmap onto the picture at (0, 0) and repaints.
+  void Draw(const chart::TBitmap& bitmap);
+  const QImage& Picture() const { return picture_; }
+
+  static QImage ToQImage(const chart::TBitmap& bitmap);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QImage picture_;
+};

@@ -1,0 +1,250 @@
+#include "app/tavrolin.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include "app/handlerguard.h"
+#include "app/image.h"
+#include "app/spinedit.h"
+#include "chart/chartexport.h"
+#include "chart/chartframe.h"
+#include "live/deferredmessages.h"
+
+TForm1* Form1 = nullptr;
+TForm2* Form2 = nullptr;
+
+namespace {
+constexpr int kPanelHeight = 62;
+
+QLabel* MakeLabel(QWidget* parent, const char* text, int x, int y, int w, int h) {
+  auto* label = new QLabel(text, parent);
+  label->setGeometry(x, y, w, h);
+  return label;
+}
+
+QLineEdit* MakeEdit(QWidget* parent, int x, int y, int w, int h) {
+  auto* edit = new QLineEdit(parent);
+  edit->setGeometry(x, y, w, h);
+  return edit;
+}
+}  // namespace
+
+TForm1::TForm1(std::string exeDir, QWidget* parent)
+    : QWidget(parent), LiveMessages(new DeferredMessages(this)), exeDir_(std::move(exeDir)) {
+  setWindowTitle("Tavrolin");
+  QFont f("MS Sans Serif");
+  f.setStyleHint(QFont::SansSerif);
+  f.setPixelSize(11);
+  setFont(f);
+  CreateControls();
+  SetUpComm1();
+  ApplyOuterBounds();
+  WireEvents();
+  Guarded([this] { FormCreate(); });
+}
+
+TForm1::~TForm1() {
+  FormDestroy();
+}
+
+void TForm1::CreateControls() {
+  Image1 = new TImage(this);
+  Panel1 = new QFrame(this);
+  static_cast<QFrame*>(Panel1)->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  QWidget* p = Panel1;
+  Label1 = MakeLabel(p, "Received:", 8, 12, 49, 13);
+  Label3 = MakeLabel(p, "Tavrolin:", 8, 32, 83, 13);
+  Label2 = MakeLabel(p, "X-Value:", 192, 12, 40, 13);
+  Label9 = MakeLabel(p, "Date:", 325, 10, 26, 13);
+  Label7 = MakeLabel(p, "Start time:", 325, 38, 47, 13);
+  Label4 = MakeLabel(p, "XMax:", 456, 10, 30, 13);
+  Label5 = MakeLabel(p, "Offset:", 456, 38, 31, 13);
+  Label6 = MakeLabel(p, "Hours", 536, 8, 28, 13);
+  Label8 = MakeLabel(p, "Hours", 536, 40, 28, 13);
+  EditFrequenz = MakeEdit(p, 96, 32, 57, 21);
+  EditRxData = MakeEdit(p, 96, 8, 89, 21);
+  EditStartZeit = MakeEdit(p, 376, 34, 73, 21);
+  EditXZeit = MakeEdit(p, 232, 8, 73, 21);
+  SpinEditXMax = new TSpinEdit(1, 50, 5, p);
+  SpinEditXMax->setGeometry(488, 5, 41, 22);
+  Speichern = new QPushButton("Save bmp", p);
+  Speichern->setGeometry(656, 8, 81, 25);
+  StartButt = new QPushButton("Start", p);
+  StartButt->setGeometry(576, 8, 73, 25);
+  ComboPort = new QComboBox(p);
+  ComboPort->setEditable(true);
+  ComboPort->setInsertPolicy(QComboBox::NoInsert);
+  for (int i = 1; i <= 9; ++i) ComboPort->addItem(QString("Com%1").arg(i));
+  ComboPort->setEditText("Com1");
+  ComboPort->setGeometry(752, 8, 65, 21);
+  RadioSeriell = new QRadioButton("Serial interface", p);
+  RadioSeriell->setGeometry(848, 8, 113, 17);
+  RadioDatei = new QRadioButton("Read data from file", p);
+  RadioDatei->setGeometry(848, 32, 137, 17);
+  // One group, but both may be unchecked (the settings file can say so), which Qt's
+  // own exclusive groups do not allow.
+  RadioSeriell->setAutoExclusive(false);
+  RadioDatei->setAutoExclusive(false);
+  RadioDatei->setChecked(true);
+  SpinOffset = new TSpinEdit(0, 50, 0, p);
+  SpinOffset->setGeometry(488, 34, 41, 22);
+  EditDatum = MakeEdit(p, 376, 8, 73, 21);
+
+  QWidget* order[] = {EditFrequenz, EditRxData, EditStartZeit, EditXZeit,  SpinEditXMax, Speichern,
+                      StartButt,    ComboPort,  RadioSeriell,  RadioDatei, SpinOffset,   EditDatum};
+  for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+}
+
+// Comm1 as stored with the window: the device name is replaced at every Start.
+void TForm1::SetUpComm1() {
+  Comm1.SetDeviceName("Com4");
+  Comm1.SetMonitorEvents(kAllCommEvents);
+  Comm1.SetBaudRate(br4800);
+  Comm1.OnRxChar = [this](TObject* sender, int count) { Comm1RxChar(sender, count); };
+  Comm1.OnDeviceLost = [this](TObject*, const ECommError& e) { Comm1DeviceLost(e.what()); };
+  Comm1.OnHandlerError = [this](TObject*, std::exception_ptr e) {
+    LiveMessages->Post(ExceptionMessage(e));
+  };
+}
+
+void TForm1::WireEvents() {
+  connect(StartButt, &QPushButton::clicked, this,
+          [this] { Guarded([this] { StartButtClick(); }); });
+  connect(Speichern, &QPushButton::clicked, this,
+          [this] { Guarded([this] { SpeichernClick(); }); });
+  connect(SpinEditXMax, &TSpinEdit::changed, this,
+          [this] { Guarded([this] { SpinEditXMaxChange(); }); });
+  connect(SpinOffset, &TSpinEdit::changed, this,
+          [this] { Guarded([this] { SpinOffsetChange(); }); });
+  connect(RadioSeriell, &QRadioButton::toggled, this, [this](bool on) {
+    if (on) RadioDatei->setChecked(false);
+  });
+  connect(RadioDatei, &QRadioButton::toggled, this, [this](bool on) {
+    if (on) RadioSeriell->setChecked(false);
+  });
+  connect(ComboPort, qOverload<int>(&QComboBox::activated), this,
+          [this](int index) { comboIndex_ = index; });
+  connect(ComboPort->lineEdit(), &QLineEdit::textEdited, this, [this] { comboIndex_ = -1; });
+}
+
+void TForm1::resizeEvent(QResizeEvent*) {
+  LayOutChildren();
+}
+
+// The panel sits at the bottom, full width; the image fills the rest of the client area.
+void TForm1::LayOutChildren() {
+  Panel1->setGeometry(0, height() - kPanelHeight, width(), kPanelHeight);
+  Image1->setGeometry(0, 0, width(), std::max(0, height() - kPanelHeight));
+}
+
+void TForm1::FormCreate() {
+  S.ExeDir = exeDir_.empty() ? QCoreApplication::applicationDirPath().toStdString() : exeDir_;
+  if (S.ExeDir.back() != '/') S.ExeDir += '/';
+  ReadSettings();
+  S.XMax = SpinEditXMax->Value();
+  S.ChartBmpExists = S.ReplayReady = S.LogOpen = S.StartAsked = S.ReplayBusy = false;
+  // Dates are written and read as dd.mm.yyyy and times as hh:mm:ss from here on
+  // (platform/datetime.h); the decimal separator stays the user's.
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  outer_ = frameGeometry();  // kept for the settings, written after the window is gone
+  Guarded([this] { FormClose(); });
+  event->accept();
+}
+
+void TForm1::StartButtClick() {
+  StartButtSerialPart();
+  StartButtFilePart();
+}
+
+void TForm1::FormClose() {
+  if (Comm1.Enabled()) Comm1.Close();
+  // A pass drawing between its lines stops before the chart it draws on goes.
+  if (S.PassRunning) S.EndPass = true;
+  S.ChartBmp.reset();
+}
+
+void TForm1::FormDestroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  Guarded([this] {
+    if (S.LogOpen) {
+      S.DataFile.Flush();
+      S.DataFile.Close();
+    }
+    WriteSettings();
+  });
+}
+
+void TForm1::SetValues() {
+  chart::SetValues(S, Image1->width(), Image1->height());
+}
+
+void TForm1::SpeichernClick() {
+  chart::SaveChartImage(S, SaveDialog1.FileName);
+}
+
+void TForm1::CopyChartToImage() {
+  if (S.ChartBmp) Image1->Draw(*S.ChartBmp);
+}
+
+int TForm1::ComboPortItemIndex() const {
+  return comboIndex_;
+}
+
+void TForm1::SetComboPortItemIndex(int index) {
+  if (index < 0 || index >= ComboPort->count()) {
+    comboIndex_ = -1;  // nothing selected; the field keeps its text
+    return;
+  }
+  comboIndex_ = index;
+  ComboPort->setCurrentIndex(index);
+  ComboPort->setEditText(ComboPort->itemText(index));
+}
+
+// Outer bounds: Qt places a window by its frame but sizes it by its client area, so
+// the frame's extra size is taken off; before the window system has framed the window
+// that extra is 0 and the bounds are applied again once it is known.
+QRect TForm1::OuterBounds() const {
+  return isVisible() ? frameGeometry() : outer_;
+}
+
+void TForm1::SetOuterLeft(int left) {
+  outer_.moveLeft(left), ApplyOuterBounds();
+}
+void TForm1::SetOuterTop(int top) {
+  outer_.moveTop(top), ApplyOuterBounds();
+}
+void TForm1::SetOuterWidth(int width) {
+  outer_.setWidth(width), ApplyOuterBounds();
+}
+void TForm1::SetOuterHeight(int height) {
+  outer_.setHeight(height), ApplyOuterBounds();
+}
+
+void TForm1::ApplyOuterBounds() {
+  QSize extra = isVisible() ? frameGeometry().size() - size() : QSize(0, 0);
+  move(outer_.topLeft());
+  resize(std::max(0, outer_.width() - extra.width()),
+         std::max(0, outer_.height() - extra.height()));
+  LayOutChildren();  // a hidden window gets its resize event only when shown
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The frame is known only some moments after the window is first shown.
+  for (int ms : {0, 100, 500})
+    QTimer::singleShot(ms, this, [this] {
+      if (framed_ || frameGeometry().size() == size()) return;
+      framed_ = true;
+      ApplyOuterBounds();
+    });
+}

@@ -1,0 +1,119 @@
+// The main window: its controls, its components and the handlers of its events. All
+// working state lives in the recorder state `S`.
+#pragma once
+
+#include <QWidget>
+
+#include <string>
+
+#include <functional>
+
+#include "app/filedialog.h"
+#include "app/recorderstate.h"
+#include "serial/commint.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class TImage;
+class TSpinEdit;
+class TForm2;
+class DeferredMessages;
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+ public:
+  // `exeDir` stands in for the executable's folder (where the settings file lies) when
+  // not empty; tests give each window a folder of its own.
+  explicit TForm1(std::string exeDir = {}, QWidget* parent = nullptr);
+  ~TForm1() override;  // runs FormDestroy while the controls still exist
+
+  // Controls, as designed.
+  TImage* Image1;
+  QWidget* Panel1;
+  QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8, *Label9;
+  QLineEdit *EditFrequenz, *EditRxData, *EditStartZeit, *EditXZeit, *EditDatum;
+  TSpinEdit *SpinEditXMax, *SpinOffset;
+  QPushButton *Speichern, *StartButt;
+  QComboBox* ComboPort;
+  QRadioButton *RadioSeriell, *RadioDatei;
+  TFileDialog OpenDialog1{"txt|*.txt|alle|*.*", false, ""};
+  TFileDialog SaveDialog1{"Bmp|*.bmp", true, ""};
+  TComm Comm1;
+  DeferredMessages* LiveMessages;  // errors of live reception, shown without holding it up
+
+  RecorderState S;
+
+  // Window events.
+  void FormCreate();
+  void FormClose();
+  void FormDestroy();
+
+  // Control events.
+  void StartButtClick();
+  void SpinEditXMaxChange();
+  void SpinOffsetChange();
+  void SpeichernClick();
+
+  void Comm1RxChar(TObject* Sender, int Count);
+
+  // Operations of the window.
+  void SetValues();
+  void CopyChartToImage();
+
+  // Live recording.
+  void FileOpen();
+  void FileClose();
+  void StopRecording();
+  void Comm1DeviceLost(const std::string& reason);
+
+  // Log replay. A pass is StartZeitLesen then BildZeichnen; ReplayPass runs one and
+  // closes the file when an error ends it.
+  void StartZeitLesen();
+  void BildZeichnen();
+  void ReplayPass(const std::function<void()>& between = {});
+
+  // Settings file next to the executable.
+  void ReadSettings();
+  void WriteSettings();
+  std::string IniFileName() const { return S.ExeDir + "Tavrolin.Ini"; }
+
+  // The combo box's selected entry: -1 when none is (after typing into the field).
+  int ComboPortItemIndex() const;
+  void SetComboPortItemIndex(int index);
+
+  // Outer bounds of the window, frame included, as the settings file keeps them.
+  QRect OuterBounds() const;
+  void SetOuterLeft(int left);
+  void SetOuterTop(int top);
+  void SetOuterWidth(int width);
+  void SetOuterHeight(int height);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void StartButtSerialPart();
+  void StartButtFilePart();
+  bool TakeReceivedByte(char c);
+  bool TakeMeasurementLine(const std::string& line);
+  void CreateControls();
+  void SetUpComm1();
+  void WireEvents();
+  void ApplyOuterBounds();
+  void LayOutChildren();
+
+  QRect outer_{71, 63, 1108, 658};
+  int comboIndex_ = -1;
+  std::string exeDir_;
+  bool framed_ = false;  // the bounds were applied again once the frame was known
+  bool destroyed_ = false;
+};
+
+// The program's two windows, set at program start.
+extern TForm1* Form1;
+extern TForm2* Form2;

@@ -1,0 +1,26 @@
+// Reading a log file back onto the chart: helpers of the main window's replay passes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/arith.h"
+#include "platform/datetime.h"
+
+// A trimmed first line of 19 characters with "." at positions 3 and 6 and ":" at 14 and
+// 17 (counted from 1): the date and time of the recording start.
+bool IsHeaderLine(const std::string& trimmed);
+
+// The time of day in hours, taken from its whole milliseconds, so that a whole hour is
+// exactly that hour (the stored value of 13:00:00 lies just below 13/24).
+plat::Extended HoursOfDay(plat::TDateTime time);
+
+// The whole hour at the chart's left edge: start time in hours plus the offset,
+// truncated toward zero.
+int32_t ReplayStartHour(plat::TDateTime startTime, int32_t offsetHours);
+
+// X of the i-th decoded line of a pass (one second per line), in hours.
+double ReplayX(plat::TDateTime startTime, int32_t startHour, int32_t i);
+
+// "Error in line " + number + ": " + LF + CR + the trimmed line.
+std::string LineErrorMessage(int32_t lineNo, const std::string& trimmed);

@@ -1,0 +1,68 @@
+#include "replay/zeit_u.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/handlerguard.h"
+
+namespace {
+QLabel* MakeLabel(QWidget* parent, const char* text, int x, int y, int w, int h, bool bold) {
+  auto* label = new QLabel(text, parent);
+  label->setGeometry(x, y, w, h);
+  if (bold) {
+    QFont f = label->font();
+    f.setBold(true);
+    f.setPixelSize(13);
+    label->setFont(f);
+  }
+  return label;
+}
+}  // namespace
+
+TForm2::TForm2(QWidget* parent) : QDialog(parent) {
+  setWindowTitle("Form2");
+  QFont f("MS Sans Serif");
+  f.setStyleHint(QFont::SansSerif);
+  f.setPixelSize(11);
+  setFont(f);
+  move(403, 171);
+  resize(390 - 8, 175 - 34);  // outer 390 x 175 with a usual frame
+  Label1 = MakeLabel(this, "Start time:", 8, 32, 70, 16, true);
+  EditStartZeit = new QLineEdit(this);
+  EditStartZeit->setGeometry(80, 32, 81, 21);
+  Label3 = MakeLabel(this, "Recording start time hh:mm:ss", 176, 32, 141, 13, false);
+  Label2 = MakeLabel(this, "Date:", 40, 64, 38, 16, true);
+  EditDatum = new QLineEdit(this);
+  EditDatum->setGeometry(80, 64, 81, 21);
+  Label4 = MakeLabel(this, "Recording start date dd.mm.jjjj", 176, 72, 141, 13, false);
+  ButtonOK = new QPushButton("OK", this);
+  ButtonOK->setGeometry(80, 96, 81, 25);
+  // Neither default nor cancel button: Enter and Escape do not press it.
+  ButtonOK->setAutoDefault(false);
+  ButtonOK->setDefault(false);
+  setTabOrder(EditStartZeit, ButtonOK);
+  setTabOrder(ButtonOK, EditDatum);
+  connect(ButtonOK, &QPushButton::clicked, this, [this] { Guarded([this] { ButtonOKClick(); }); });
+}
+
+bool TForm2::ShapesPass(const QString& time, const QString& date) {
+  bool timeOk = time.size() == 8 && time[2] == ':' && time[5] == ':';
+  bool dateOk = date.size() == 10 && date[2] == '.' && date[5] == '.';
+  return timeOk && dateOk;
+}
+
+void TForm2::ButtonOKClick() {
+  if (!ShapesPass(EditStartZeit->text(), EditDatum->text())) {
+    plat::ShowMessage("Eingabefehler");
+    return;
+  }
+  accept();
+}
+
+void TForm2::keyPressEvent(QKeyEvent* event) {
+  // A dialog would close on Escape; this one closes only by OK or its close box.
+  if (event->key() == Qt::Key_Escape) return;
+  QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,139 @@
+#include <QComboBox>
+#include <QRadioButton>
+
+#include "app/spinedit.h"
+#include "tests/support/windowfixture.h"
+
+namespace {
+
+using Settings = WindowFixture;
+
+const char kFromScratch[] =
+    "[Com]\r\nPort=0\r\n[Values]\r\nXMax=2\r\nSerial=1\r\nFile=0\r\nTop=10\r\nLeft=10\r\n"
+    "Width=600\r\nHeight=300\r\nYMin=49.5\r\nYMax=50.5\r\n";
+
+TEST_F(Settings, FileCreatedFromScratch) {
+  Create();
+  EXPECT_EQ(CloseAndDestroy(), kFromScratch);
+}
+
+TEST_F(Settings, FileCreatedFromScratchWithCommaSeparator) {
+  plat::SetDecimalSeparator(',');
+  Create();
+  std::string expected = kFromScratch;
+  expected.replace(expected.find("49.5"), 4, "49,5");
+  expected.replace(expected.find("50.5"), 4, "50,5");
+  EXPECT_EQ(CloseAndDestroy(), expected);
+}
+
+struct ReadCase {
+  const char* what;
+  const char* ini;
+  int port;           // ComboPort's selected entry
+  const char* combo;  // its text
+  const char* xmax;   // SpinEditXMax's text
+  bool serial, file;
+  double ymin, ymax;
+  const char* writtenBack;  // lines the file holds afterwards
+};
+
+const ReadCase kReadCases[] = {
+    {"defaults", "", 0, "Com1", "2", true, false, 49.5, 50.5, "Port=0"},
+    {"port 3", "[Com]\nPort=3\n", 3, "Com4", "2", true, false, 49.5, 50.5, "Port=3"},
+    {"port -1", "[Com]\nPort=-1\n", -1, "Com1", "2", true, false, 49.5, 50.5, "Port=-1"},
+    {"port 12", "[Com]\nPort=12\n", -1, "Com1", "2", true, false, 49.5, 50.5, "Port=-1"},
+    {"xmax 0", "[Values]\nXMax=0\n", 0, "Com1", "1", true, false, 49.5, 50.5, "XMax=1"},
+    {"xmax 80", "[Values]\nXMax=80\n", 0, "Com1", "50", true, false, 49.5, 50.5, "XMax=50"},
+    {"xmax abc", "[Values]\nXMax=abc\n", 0, "Com1", "2", true, false, 49.5, 50.5, "XMax=2"},
+    {"xmax 0x10", "[Values]\nXMax=0x10\n", 0, "Com1", "16", true, false, 49.5, 50.5, "XMax=16"},
+    {"xmax $0A", "[values]\nxmax= $0A\n", 0, "Com1", "10", true, false, 49.5, 50.5, "xmax=10"},
+    {"both modes", "[Values]\nSerial=1\nFile=1\n", 0, "Com1", "2", false, true, 49.5, 50.5,
+     "File=1"},
+    {"no mode", "[Values]\nSerial=0\nFile=0\n", 0, "Com1", "2", false, false, 49.5, 50.5,
+     "Serial=0"},
+    {"file only", "[Values]\nSerial=0\nFile=1\n", 0, "Com1", "2", false, true, 49.5, 50.5,
+     "Serial=0"},
+    {"serial yes", "[Values]\nSerial=yes\n", 0, "Com1", "2", true, false, 49.5, 50.5, "Serial=1"},
+    {"comma decimal", "[Values]\nYMin=49,8\n", 0, "Com1", "2", true, false, 49.5, 50.5,
+     "YMin=49.5"},
+    {"inverted range", "[Values]\nYMin=50.5\nYMax=49.5\n", 0, "Com1", "2", true, false, 50.5, 49.5,
+     "YMin=50.5"},
+    {"empty value", "[Values]\nYMax=\n", 0, "Com1", "2", true, false, 49.5, 50.5, "YMax=50.5"},
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class SettingsRead : public WindowFixture, public ::testing::WithParamInterface<ReadCase> {};
+
+std::string Lower(std::string s) {
+  for (char& ch : s) ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
+  return s;
+}
+
+TEST_P(SettingsRead, AppliedAndWrittenBack) {
+  const ReadCase& c = GetParam();
+  TForm1& f = Create(c.ini);
+  EXPECT_EQ(f.ComboPortItemIndex(), c.port);
+  EXPECT_EQ(f.ComboPort->currentText().toStdString(), c.combo);
+  EXPECT_EQ(f.SpinEditXMax->Text().toStdString(), c.xmax);
+  EXPECT_EQ(f.S.XMax, std::stoi(c.xmax));
+  EXPECT_EQ(f.RadioSeriell->isChecked(), c.serial);
+  EXPECT_EQ(f.RadioDatei->isChecked(), c.file);
+  EXPECT_EQ(f.S.YMin, c.ymin);
+  EXPECT_EQ(f.S.YMax, c.ymax);
+  std::string ini = Lower(CloseAndDestroy());
+  EXPECT_NE(ini.find(Lower(c.writtenBack)), std::string::npos) << ini;
+  EXPECT_TRUE(dialogs.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SettingsRead, ::testing::ValuesIn(kReadCases),
+                         [](const auto& info) {
+                           std::string n = info.param.what;
+                           for (char& ch : n)
+                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return n;
+                         });
+
+TEST_F(Settings, WindowBoundsReadAndWrittenBack) {
+  TForm1& f = Create("[Values]\r\nTop=40\r\nLeft=-20\r\nWidth=150\r\nHeight=90\r\n");
+  EXPECT_EQ(f.OuterBounds(), QRect(-20, 40, 150, 90));
+  std::string ini = CloseAndDestroy();
+  for (const char* line : {"Top=40\r\n", "Left=-20\r\n", "Width=150\r\n", "Height=90\r\n"})
+    EXPECT_NE(ini.find(line), std::string::npos) << line;
+}
+
+TEST_F(Settings, CommentsAndUnknownKeysSurvive) {
+  const std::string before =
+      "; Tavrolin settings\r\n[Other]\r\nKey=Value\r\n\r\n[values]\r\nxmax=7\r\nColour=blue\r\n"
+      "[Com]\r\nport=2\r\n";
+  Create(before);
+  std::string after = CloseAndDestroy();
+  EXPECT_EQ(after.rfind("; Tavrolin settings\r\n[Other]\r\nKey=Value\r\n\r\n[values]\r\nxmax=7\r\n"
+                        "Colour=blue\r\n",
+                        0),
+            0u)
+      << after;
+  EXPECT_NE(after.find("[Com]\r\nport=2\r\n"), std::string::npos) << after;
+}
+
+TEST_F(Settings, StoredXMaxOtherThanFiveRaisesChangeEvent) {
+  // The change event runs in the designed file mode and sets PenUp; 5 is the designed
+  // value, so it raises none.
+  EXPECT_TRUE(Create("[Values]\nXMax=7\n").S.PenUp);
+  form.reset();
+  EXPECT_FALSE(Create("[Values]\nXMax=5\n").S.PenUp);
+}
+
+TEST_F(Settings, UnwritableFolderIsReported) {
+  form2 = std::make_unique<TForm2>();
+  Form2 = form2.get();
+  std::string missing = dir.File("gone/");
+  form = std::make_unique<TForm1>(missing);
+  form.reset();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0], "nach " + missing + "Tavrolin.Ini kann nicht geschrieben werden");
+}
+
+}  // namespace

@@ -1,0 +1,284 @@
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "app/image.h"
+#include "app/spinedit.h"
+#include "replay/logreplay.h"
+#include "tests/support/windowfixture.h"
+
+namespace {
+
+// Lines joined with CR LF after every line, as the live log writes them.
+std::string Log(std::initializer_list<std::string> lines) {
+  std::string text;
+  for (const std::string& l : lines) text += l + "\r\n";
+  return text;
+}
+
+std::string Repeat(const std::string& line, int n) {
+  std::string text;
+  for (int i = 0; i < n; ++i) text += line + "\r\n";
+  return text;
+}
+
+class Replay : public WindowFixture {
+ protected:
+  TForm1& CreateInFileMode() {
+    TForm1& f = Create("[Values]\r\nSerial=0\r\nFile=1\r\n");
+    f.SetOuterWidth(1100);
+    f.SetOuterHeight(624);
+    return f;
+  }
+  // Start in file mode, choosing `name` (a file in the test folder).
+  void StartWith(const std::string& name) {
+    dialogs.fileAnswers.push_back(dir.File(name));
+    form->StartButt->click();
+  }
+  void AnswerStartTime(const char* time, const char* date, bool ok = true) {
+    dialogs.onModal = [=](plat::ModalWindow& w) {
+      auto& f2 = dynamic_cast<TForm2&>(w);
+      f2.EditStartZeit->setText(time);
+      f2.EditDatum->setText(date);
+      if (ok) f2.ButtonOKClick();
+      ++modalShown;
+    };
+  }
+  int RedInImage() const {
+    const QImage& img = form->Image1->Picture();
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) n += img.pixel(x, y) == qRgb(255, 0, 0);
+    return n;
+  }
+  int modalShown = 0;
+};
+
+TEST_F(Replay, LogWithHeaderStartsAtItsWholeHour) {
+  TForm1& f = CreateInFileMode();
+  dir.Write("log.txt", Log({"15.03.2024 14:03:27", "20000", "20000", "20000"}));
+  f.S.PrevFrequency = 50;
+  StartWith("log.txt");
+  EXPECT_TRUE(dialogs.messages.empty());
+  EXPECT_EQ(f.S.StartDate, plat::EncodeDate(2024, 3, 15));
+  EXPECT_EQ(plat::TimeToStr(f.S.StartTime), "14:03:27");
+  EXPECT_EQ(f.S.StartHour, 14);
+  EXPECT_NEAR(f.S.XValue, 0.0575 + 2 / 3600.0, 1e-12);
+  EXPECT_EQ(f.EditDatum->text(), "15.03.2024");
+  EXPECT_EQ(f.EditStartZeit->text(), "14:03:27");
+  EXPECT_EQ(f.S.LineNo, 4);
+  EXPECT_FALSE(f.S.ReplayBusy);
+  EXPECT_FALSE(f.S.ReplayFile.IsOpen());
+  EXPECT_FALSE(f.Image1->Picture().isNull());
+}
+
+TEST_F(Replay, OffsetMovesTheLeftEdge) {
+  struct Case {
+    const char* header;
+    int offset;
+    int startHour;
+    const char* date;
+    double firstX;
+  } cases[] = {
+      {"15.03.2024 14:03:27", 0, 14, "15.03.2024", 0.0575},
+      {"15.03.2024 14:03:27", 3, 17, "15.03.2024", -2.9425},
+      {"15.03.2024 22:30:00", 2, 24, "16.03.2024", -1.5},
+  };
+  TForm1& f = CreateInFileMode();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header);
+    dir.Write("log.txt", Log({c.header, "20000"}));
+    f.SpinOffset->SetValue(c.offset);
+    StartWith("log.txt");
+    EXPECT_EQ(f.S.StartHour, c.startHour);
+    EXPECT_EQ(f.EditDatum->text(), c.date);
+    EXPECT_NEAR(f.S.XValue, c.firstX, 1e-12);
+  }
+}
+
+TEST_F(Replay, EveryWholeHourStartsTheChartAtThatHour) {
+  TForm1& f = CreateInFileMode();
+  for (int hour = 0; hour < 24; ++hour) {
+    char header[32];
+    std::snprintf(header, sizeof header, "15.03.2024 %02d:00:00", hour);
+    dir.Write("log.txt", Log({header, "20000"}));
+    StartWith("log.txt");
+    EXPECT_EQ(f.S.StartHour, hour);
+    EXPECT_EQ(f.S.XValue, 0.0) << hour;
+  }
+}
+
+TEST_F(Replay, HeaderWithBlanksIsRecognised) {
+  TForm1& f = CreateInFileMode();
+  dir.Write("log.txt", Log({"  15.03.2024 14:03:27 \t", "20000"}));
+  StartWith("log.txt");
+  EXPECT_EQ(modalShown, 0);
+  EXPECT_EQ(f.S.StartHour, 14);
+}
+
+TEST_F(Replay, FileWithoutHeaderAsksOncePerChosenFile) {
+  TForm1& f = CreateInFileMode();
+  dir.Write("raw.txt", Repeat("20000", 3));
+  AnswerStartTime("12:30:00", "24.12.2023");
+  StartWith("raw.txt");
+  EXPECT_EQ(modalShown, 1);
+  EXPECT_EQ(f.S.StartDate, plat::EncodeDate(2023, 12, 24));
+  EXPECT_EQ(f.S.StartHour, 12);
+  EXPECT_EQ(f.S.LineNo, 3);  // the first line was read again as data
+  EXPECT_NEAR(f.S.XValue, 0.5 + 2 / 3600.0, 1e-12);
+  f.SpinEditXMax->SetValue(3);  // another pass over the same file
+  EXPECT_EQ(modalShown, 1);
+  StartWith("raw.txt");  // a new Start asks again
+  EXPECT_EQ(modalShown, 2);
+}
+
+TEST_F(Replay, DialogClosedWithoutValidEntries) {
+  TForm1& f = CreateInFileMode();
+  dir.Write("raw.txt", Repeat("20000", 3));
+  AnswerStartTime("", "", /*ok=*/false);  // closed by the close box
+  StartWith("raw.txt");
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0], "'' ist kein gültiges Datum");
+  EXPECT_FALSE(f.S.StartAsked);
+  EXPECT_TRUE(f.S.ReplayBusy);
+  EXPECT_FALSE(f.S.ReplayFile.IsOpen());
+  AnswerStartTime("8:05", "1.2.2024", false);  // other shapes the conversion accepts
+  StartWith("raw.txt");
+  EXPECT_EQ(f.S.StartHour, 8);
+  EXPECT_EQ(f.EditDatum->text(), "01.02.2024");
+}
+
+TEST_F(Replay, LinesOfOtherLengthsAreReportedWithTheirNumber) {
+  TForm1& f = CreateInFileMode();
+  dir.Write("log.txt", Log({"15.03.2024 14:03:27", "20000", "20000", "20000", "20000", "20000",
+                            " 2000", "20000", ""}));
+  StartWith("log.txt");
+  ASSERT_EQ(dialogs.messages.size(), 2u);
+  EXPECT_EQ(dialogs.messages[0], "Error in line 7: \n\r2000");
+  EXPECT_EQ(dialogs.messages[1], "Error in line 9: \n\r");
+  // The skipped line takes no time: the line after it is the sixth value.
+  EXPECT_NEAR(f.S.XValue, 0.0575 + 5 / 3600.0, 1e-12);
+  // A second pass over the same file counts the lines the same way.
+  f.SpinEditXMax->SetValue(4);
+  ASSERT_EQ(dialogs.messages.size(), 4u);
+  EXPECT_EQ(dialogs.messages[2], "Error in line 7: \n\r2000");
+}
+
+TEST_F(Replay, LfOnlyFileIsOneLine) {
+  TForm1& f = CreateInFileMode();
+  dir.Write("lf.txt", "15.03.2024 14:03:27\n20000\n20000\n");
+  AnswerStartTime("12:30:00", "24.12.2023");
+  StartWith("lf.txt");
+  EXPECT_EQ(modalShown, 1);
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0], "Error in line 1: \n\r15.03.2024 14:03:27\n20000\n20000");
+  EXPECT_FALSE(f.S.ReplayBusy);
+}
+
+TEST_F(Replay, EmptyAndHeaderOnlyFilesDrawAnEmptyChart) {
+  TForm1& f = CreateInFileMode();
+  dir.Write("header.txt", Log({"15.03.2024 14:03:27"}));
+  StartWith("header.txt");
+  EXPECT_TRUE(dialogs.messages.empty());
+  EXPECT_EQ(RedInImage(), 0);
+  EXPECT_FALSE(f.S.ReplayBusy);
+  dir.Write("empty.txt", "");
+  AnswerStartTime("12:30:00", "24.12.2023");
+  StartWith("empty.txt");
+  EXPECT_EQ(modalShown, 1);
+  EXPECT_TRUE(dialogs.messages.empty());
+  EXPECT_FALSE(f.S.ReplayBusy);
+}
+
+TEST_F(Replay, ValuesAreDrawnOneSecondApart) {
+  TForm1& f = CreateInFileMode();
+  f.SpinEditXMax->SetValue(1);
+  dir.Write("log.txt", Log({"15.03.2024 14:00:00"}) + Repeat("20000", 3601));
+  f.S.PrevFrequency = 50;
+  StartWith("log.txt");
+  // An hour of 50 Hz: a red line along row 271 from column 30 to the right edge.
+  const QImage& img = f.Image1->Picture();
+  for (int x : {31, 300, 600, 1000, 1098}) EXPECT_EQ(img.pixel(x, 271), qRgb(255, 0, 0)) << x;
+  EXPECT_NEAR(f.S.XValue, 1.0, 1e-12);
+}
+
+TEST_F(Replay, BadValueEndsThePassAndClosesTheFile) {
+  TForm1& f = CreateInFileMode();
+  dir.Write("log.txt", Log({"15.03.2024 14:03:27", "20000", "12a45", "20000"}));
+  StartWith("log.txt");
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0], "'12a45' ist kein gültiger Integerwert");
+  EXPECT_EQ(f.S.LineNo, 3);
+  EXPECT_TRUE(f.S.ReplayBusy);  // the spin edits start no pass now...
+  EXPECT_FALSE(f.S.ReplayFile.IsOpen());
+  f.SpinEditXMax->SetValue(3);
+  EXPECT_EQ(dialogs.messages.size(), 1u);
+  dir.Write("log.txt", Log({"15.03.2024 14:03:27", "20000"}));
+  StartWith("log.txt");  // ...but Start does
+  EXPECT_FALSE(f.S.ReplayBusy);
+}
+
+TEST_F(Replay, MissingFileIsReported) {
+  CreateInFileMode();
+  StartWith("missing.txt");
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0], "Datei nicht gefunden");
+}
+
+TEST_F(Replay, CancelledDialogChangesNothing) {
+  TForm1& f = CreateInFileMode();
+  dialogs.fileAnswers.push_back(std::nullopt);
+  f.StartButt->click();
+  EXPECT_FALSE(f.S.ReplayReady);
+  EXPECT_FALSE(f.S.ChartBmp);
+}
+
+TEST_F(Replay, SpinEditsDuringAPassOnlyStoreTheirValues) {
+  TForm1& f = CreateInFileMode();
+  dir.Write("log.txt", Log({"15.03.2024 14:03:27", "20000", "bad", "20000"}));
+  int passesStarted = 0;
+  dialogs.onMessage = [&](const std::string&) {
+    if (passesStarted++) return;
+    f.SpinEditXMax->SetValue(7);  // inside the pass: a box stands open
+    f.SpinOffset->SetValue(2);
+  };
+  f.S.PrevFrequency = 50;
+  StartWith("log.txt");
+  EXPECT_EQ(dialogs.messages.size(), 1u);  // no second pass was started
+  EXPECT_EQ(f.S.XMax, 7);
+  EXPECT_EQ(f.S.OffsetHours, 2);
+  EXPECT_EQ(f.S.StartHour, 14);  // the running pass kept its offset
+  // Both values were moves: the spin edits lifted the pen between them.
+  int red = 0;
+  for (uint8_t p : f.S.ChartBmp->Pixels()) red += p == chart::clRed;
+  EXPECT_EQ(red, 0);
+}
+
+TEST_F(Replay, StartDuringAPassIsIgnored) {
+  TForm1& f = CreateInFileMode();
+  dir.Write("log.txt", Log({"15.03.2024 14:03:27", "bad", "20000"}));
+  dialogs.onMessage = [&](const std::string&) { f.StartButt->click(); };
+  StartWith("log.txt");
+  EXPECT_EQ(dialogs.offeredNames.size(), 1u);
+  EXPECT_FALSE(f.S.ReplayBusy);
+}
+
+TEST_F(Replay, ClosingTheWindowDuringAPassEndsIt) {
+  TForm1& f = CreateInFileMode();
+  dir.Write("log.txt", Log({"15.03.2024 14:03:27", "bad", "20000", "20000"}));
+  dialogs.onMessage = [&](const std::string&) { f.close(); };
+  StartWith("log.txt");
+  EXPECT_FALSE(f.S.ChartBmp);
+  EXPECT_FALSE(f.S.ReplayFile.IsOpen());
+  EXPECT_EQ(f.S.LineNo, 2);
+}
+
+TEST(ReplayHelpers, HeaderShape) {
+  EXPECT_TRUE(IsHeaderLine("15.03.2024 14:03:27"));
+  EXPECT_TRUE(IsHeaderLine("ab.cd.efgh ij:kl:mn"));  // the conversions check the rest
+  EXPECT_FALSE(IsHeaderLine("15.03.2024 14:03"));
+  EXPECT_FALSE(IsHeaderLine("15/03/2024 14:03:27"));
+}
+
+}  // namespace
