@@ -12,6 +12,7 @@
 
 #include "app/handlerguard.h"
 #include "app/image.h"
+#include "app/programfont.h"
 #include "app/spinedit.h"
 #include "chart/chartexport.h"
 #include "chart/chartframe.h"
@@ -39,10 +40,7 @@ QLineEdit* MakeEdit(QWidget* parent, int x, int y, int w, int h) {
 TForm1::TForm1(std::string exeDir, QWidget* parent)
     : QWidget(parent), LiveMessages(new DeferredMessages(this)), exeDir_(std::move(exeDir)) {
   setWindowTitle("Tavrolin");
-  QFont f("MS Sans Serif");
-  f.setStyleHint(QFont::SansSerif);
-  f.setPixelSize(11);
-  setFont(f);
+  setFont(ProgramFont());
   CreateControls();
   SetUpComm1();
   ApplyOuterBounds();

@@ -6,27 +6,20 @@
 #include <QPushButton>
 
 #include "app/handlerguard.h"
+#include "app/programfont.h"
 
 namespace {
 QLabel* MakeLabel(QWidget* parent, const char* text, int x, int y, int w, int h, bool bold) {
   auto* label = new QLabel(text, parent);
   label->setGeometry(x, y, w, h);
-  if (bold) {
-    QFont f = label->font();
-    f.setBold(true);
-    f.setPixelSize(13);
-    label->setFont(f);
-  }
+  if (bold) label->setFont(ProgramFont(13, true));
   return label;
 }
 }  // namespace
 
 TForm2::TForm2(QWidget* parent) : QDialog(parent) {
   setWindowTitle("Form2");
-  QFont f("MS Sans Serif");
-  f.setStyleHint(QFont::SansSerif);
-  f.setPixelSize(11);
-  setFont(f);
+  setFont(ProgramFont());
   move(403, 171);
   resize(390 - 8, 175 - 34);  // outer 390 x 175 with a usual frame
   Label1 = MakeLabel(this, "Start time:", 8, 32, 70, 16, true);
