@@ -5,22 +5,34 @@
 #include "platform/dialogs.h"
 
 void DeferredMessages::Post(const std::string& text) {
-  if (showing_ || scheduled_) {
+  if (showing_ || scheduled_ || due_) {
     ++further_;
     latest_ = text;
     return;
   }
   pending_ = text;
-  Schedule();
+  if (held_)
+    due_ = true;
+  else
+    Schedule();
+}
+
+void DeferredMessages::Release() {
+  if (--held_ == 0 && due_) Schedule();
 }
 
 void DeferredMessages::Schedule() {
+  due_ = false;
   scheduled_ = true;
   QMetaObject::invokeMethod(this, &DeferredMessages::ShowPending, Qt::QueuedConnection);
 }
 
 void DeferredMessages::ShowPending() {
   scheduled_ = false;
+  if (held_) {
+    due_ = true;
+    return;
+  }
   showing_ = true;
   plat::ShowMessage(pending_);
   showing_ = false;

@@ -15,12 +15,25 @@ class DeferredMessages : public QObject {
   void Post(const std::string& text);
   bool Showing() const { return showing_; }
 
+  // While held (a serial notification is being handled, and it processes window
+  // messages itself) no box appears; the first release lets it come.
+  void Hold() { ++held_; }
+  void Release();
+
+  struct Holder {
+    explicit Holder(DeferredMessages& m) : messages(m) { messages.Hold(); }
+    ~Holder() { messages.Release(); }
+    DeferredMessages& messages;
+  };
+
  private:
   void Schedule();
   void ShowPending();
 
+  int held_ = 0;
   bool showing_ = false;
   bool scheduled_ = false;
+  bool due_ = false;     // a box waits for the release
   std::string pending_;  // the text of the next box
   int further_ = 0;      // errors since the open box appeared
   std::string latest_;   // the last of those

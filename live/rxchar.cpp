@@ -17,6 +17,7 @@ constexpr size_t kMaxLine = 16;  // a longer line is emptied at its 17th charact
 }
 
 void TForm1::Comm1RxChar(TObject*, int Count) {
+  DeferredMessages::Holder hold(*LiveMessages);
   const int size = Comm1.ReadBufSize();
   std::vector<char> buffer(static_cast<size_t>(size), 0);
   bool drawn = false;

@@ -1,0 +1,287 @@
+// Live recording end to end: a pseudo-terminal stands in for the device, the real
+// window receives through the serial component and its event thread.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "app/image.h"
+#include "live/deferredmessages.h"
+#include "serial/qthandover.h"
+#include "tests/support/windowfixture.h"
+
+namespace {
+
+class Live : public WindowFixture {
+ protected:
+  TQtHandOver handOver;
+  int master = -1;
+  std::string slavePath;
+  std::filesystem::path savedCwd = std::filesystem::current_path();
+
+  Live() {
+    SetHandOver(&handOver);
+    std::filesystem::current_path(dir.path);  // the live log goes to the current folder
+    int slave;
+    char name[128];
+    EXPECT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    slavePath = name;
+    close(slave);  // the window opens it by name
+  }
+  ~Live() override {
+    if (form) form->close();
+    form.reset();
+    if (master >= 0) close(master);
+    SetHandOver(nullptr);
+    std::filesystem::current_path(savedCwd);
+  }
+
+  TForm1& CreateSerial() {
+    TForm1& f = Create();
+    f.SetOuterWidth(1100);
+    f.SetOuterHeight(624);
+    f.ComboPort->setEditText(QString::fromStdString(slavePath));
+    return f;
+  }
+  void At(int h, int m, int s, int day = 15) { clock.Set({2024, 3, day, h, m, s, 0}); }
+  void Send(const std::string& bytes) {
+    ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  void Settle(int ms = 200) { QTest::qWait(ms); }
+  std::string LogName(const char* stamp) { return std::string("NetzLog_") + stamp + ".txt"; }
+};
+
+TEST_F(Live, LinesReachFieldsChartAndLog) {
+  TForm1& f = CreateSerial();
+  f.StartButt->click();
+  ASSERT_TRUE(f.Comm1.Enabled()) << (dialogs.messages.empty() ? "" : dialogs.messages[0]);
+  EXPECT_EQ(f.StartButt->text(), "Stop");
+  Send("20000\r\n");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !f.EditRxData->text().isEmpty(); }, 5000));
+  EXPECT_EQ(f.EditRxData->text(), "14:03:27 20000");
+  EXPECT_EQ(f.EditFrequenz->text(), "50.000");
+  EXPECT_EQ(f.EditXZeit->text(), "0.0575");
+  EXPECT_EQ(f.EditDatum->text(), "15.03.2024");
+  EXPECT_EQ(f.EditStartZeit->text(), "14:03:27");
+  At(14, 6, 27);
+  Send("20000\r\n");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.EditRxData->text() == "14:06:27 20000"; }, 5000));
+  EXPECT_EQ(f.EditXZeit->text(), "0.1075");
+  At(14, 36, 27);
+  Send("20000\n");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.EditRxData->text() == "14:36:27 20000"; }, 5000));
+  // The first value after program start is never drawn; the next two are a move and a
+  // line, which the window shows at 50 Hz (row 271).
+  EXPECT_EQ(f.Image1->Picture().pixel(300, 271), qRgb(255, 0, 0));
+  f.StartButt->click();
+  EXPECT_EQ(f.StartButt->text(), "Start");
+  EXPECT_FALSE(f.Comm1.Enabled());
+  EXPECT_EQ(dir.Read(LogName("20240315_140327")), "15.03.2024 14:03:27\r\n20000\r\n20000\r\n");
+  EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(Live, FirstLineAfterProgramStartOpensASecondLog) {
+  TForm1& f = CreateSerial();
+  f.StartButt->click();
+  At(14, 3, 30);
+  Send("20000\r\n20000\r\n");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.S.LogFileName == LogName("20240315_140330"); }, 5000));
+  Settle();
+  f.StartButt->click();
+  EXPECT_EQ(dir.Read(LogName("20240315_140327")), "15.03.2024 14:03:27\r\n");
+  EXPECT_EQ(dir.Read(LogName("20240315_140330")), "15.03.2024 14:03:30\r\n20000\r\n");
+  // Start again the same day: no further change of log at the first line.
+  At(14, 10, 0);
+  f.StartButt->click();
+  Send("20000\r\n");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.EditRxData->text() == "14:10:00 20000"; }, 5000));
+  EXPECT_EQ(f.S.LogFileName, LogName("20240315_141000"));
+  f.StartButt->click();
+  EXPECT_EQ(dir.Read(LogName("20240315_141000")), "15.03.2024 14:10:00\r\n20000\r\n");
+}
+
+TEST_F(Live, DeviceThatDoesNotExist) {
+  TForm1& f = CreateSerial();
+  f.ComboPort->setEditText("/dev/no-such-tty");
+  f.StartButt->click();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0], "Error accessing specified device (Error: 2) ");
+  EXPECT_EQ(f.StartButt->text(), "Start");
+  EXPECT_TRUE(f.S.LogOpen);
+  // The next Start ends the header-only log before it begins a new one.
+  At(14, 5, 0);
+  f.ComboPort->setEditText(QString::fromStdString(slavePath));
+  f.StartButt->click();
+  EXPECT_EQ(dir.Read(LogName("20240315_140327")), "15.03.2024 14:03:27\r\n");
+  EXPECT_TRUE(f.Comm1.Enabled());
+}
+
+TEST_F(Live, LineAssembly) {
+  TForm1& f = CreateSerial();
+  f.StartButt->click();
+  f.S.PrevFrequency = 50;
+  f.S.LastDate = plat::Date();  // no change of log at the first line
+  // A line split over two writes, CR anywhere, and lines of other lengths dropped.
+  Send("200");
+  Settle();
+  Send("0\r0\r\n");
+  Send(
+      "\r\n"
+      "2000\n"
+      "200000\n"
+      "12345678901234567\n"
+      "1234567890123456719608\n");
+  Send(
+      "  500\n"
+      "  500\n");
+  Settle(400);
+  f.StartButt->click();
+  EXPECT_EQ(dir.Read(LogName("20240315_140327")),
+            "15.03.2024 14:03:27\r\n20000\r\n19608\r\n500\r\n");
+  EXPECT_EQ(f.EditFrequenz->text(), "2000.000");
+  EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(Live, BadValueDoesNotLoseTheLinesAfterIt) {
+  TForm1& f = CreateSerial();
+  f.StartButt->click();
+  f.S.PrevFrequency = 50;
+  f.S.LastDate = plat::Date();
+  Send("12a45\r\n20000\r\n00000\r\n19990\r\n");
+  Settle(400);
+  f.StartButt->click();
+  EXPECT_EQ(dir.Read(LogName("20240315_140327")), "15.03.2024 14:03:27\r\n20000\r\n19990\r\n");
+  ASSERT_EQ(dialogs.messages.size(), 2u);
+  EXPECT_EQ(dialogs.messages[0], "'12a45' ist kein gültiger Integerwert");
+  EXPECT_EQ(dialogs.messages[1], "Gleitkommadivision durch Null");
+}
+
+TEST_F(Live, ReceptionGoesOnWhileAnErrorBoxIsOpen) {
+  TForm1& f = CreateSerial();
+  f.StartButt->click();
+  f.S.PrevFrequency = 50;
+  f.S.LastDate = plat::Date();
+  int boxes = 0;
+  dialogs.onMessage = [&](const std::string&) {
+    if (boxes++) return;
+    // While nobody answers the first box, more lines and errors arrive.
+    Send("20000\r\nabcde\r\nxyzzy\r\n19990\r\n");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.EditRxData->text().endsWith("19990"); }, 5000));
+  };
+  Send("12a45\r\n");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.messages.size() == 2; }, 5000));
+  f.StartButt->click();
+  EXPECT_EQ(dir.Read(LogName("20240315_140327")), "15.03.2024 14:03:27\r\n20000\r\n19990\r\n");
+  EXPECT_EQ(
+      dialogs.messages[1],
+      "2 further errors while receiving; the last one:\n'xyzzy' ist kein gültiger Integerwert");
+}
+
+TEST_F(Live, MidnightStartsANewLogCountedFromHourZero) {
+  At(23, 59, 58, 14);
+  TForm1& f = CreateSerial();
+  f.StartButt->click();
+  f.S.PrevFrequency = 50;
+  Send("20000\r\n");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.EditRxData->text() == "23:59:58 20000"; }, 5000));
+  At(23, 59, 59, 14);
+  Send("19990\r\n");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.EditRxData->text() == "23:59:59 19990"; }, 5000));
+  At(0, 0, 1, 15);
+  Send("20010\r\n");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.EditRxData->text() == "00:00:01 20010"; }, 5000));
+  EXPECT_EQ(f.S.StartHour, 0);
+  EXPECT_EQ(f.S.XOrigin, plat::EncodeDate(2024, 3, 15));
+  EXPECT_EQ(f.EditXZeit->text(), "0.0003");
+  EXPECT_EQ(f.EditDatum->text(), "15.03.2024");
+  f.StartButt->click();
+  EXPECT_EQ(dir.Read(LogName("20240314_235958")), "14.03.2024 23:59:58\r\n20000\r\n19990\r\n");
+  EXPECT_EQ(dir.Read(LogName("20240315_000001")), "15.03.2024 00:00:01\r\n20010\r\n");
+}
+
+TEST_F(Live, LogThatCannotBeCreated) {
+  TForm1& f = CreateSerial();
+  std::filesystem::create_directory(dir.path / LogName("20240315_140327"));
+  f.StartButt->click();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0], "Dateizugriff verweigert");
+  EXPECT_FALSE(f.Comm1.Enabled());  // the port is not touched
+  EXPECT_EQ(f.StartButt->text(), "Start");
+}
+
+TEST_F(Live, DeviceUnpluggedWhileRecording) {
+  TForm1& f = CreateSerial();
+  f.StartButt->click();
+  f.S.PrevFrequency = 50;
+  f.S.LastDate = plat::Date();
+  Send("20000\r\n19990\r\n");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.EditRxData->text().endsWith("19990"); }, 5000));
+  close(master);
+  master = -1;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.messages.empty(); }, 5000));
+  EXPECT_FALSE(f.Comm1.Enabled());
+  EXPECT_EQ(f.StartButt->text(), "Start");
+  EXPECT_FALSE(f.S.LogOpen);
+  EXPECT_NE(dialogs.messages[0].find("was lost"), std::string::npos) << dialogs.messages[0];
+  EXPECT_EQ(dir.Read(LogName("20240315_140327")), "15.03.2024 14:03:27\r\n20000\r\n19990\r\n");
+  Settle();
+  EXPECT_EQ(dialogs.messages.size(), 1u);  // reported once
+}
+
+TEST_F(Live, ReplayDuringRecordingKeepsTheLog) {
+  TForm1& f = CreateSerial();
+  f.StartButt->click();
+  f.S.PrevFrequency = 50;
+  f.S.LastDate = plat::Date();
+  Send("20000\r\n");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.EditRxData->text().endsWith("20000"); }, 5000));
+  dir.Write("old.txt", "14.03.2024 10:00:00\r\n20000\r\n20000\r\n");
+  f.RadioDatei->click();
+  dialogs.fileAnswers.push_back(dir.File("old.txt"));
+  f.StartButt->click();  // shows "Stop", but runs the replay in file mode
+  EXPECT_TRUE(f.Comm1.Enabled());
+  EXPECT_EQ(f.S.StartHour, 10);
+  At(14, 4, 0);
+  Send("19990\r\n");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.EditRxData->text().endsWith("19990"); }, 5000));
+  f.RadioSeriell->click();
+  f.StartButt->click();
+  EXPECT_EQ(dir.Read(LogName("20240315_140327")), "15.03.2024 14:03:27\r\n20000\r\n19990\r\n");
+  EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(Live, BacklogLargerThanTheReadBufferIsReadInTurns) {
+  TForm1& f = CreateSerial();
+  f.StartButt->click();
+  f.S.PrevFrequency = 50;
+  f.S.LastDate = plat::Date();
+  // Hold the window's hand-over back until more than a buffer's worth is waiting.
+  std::string lines;
+  for (int i = 0; i < 1000; ++i) lines += "20000\r\n";
+  Send(lines);
+  Settle(800);
+  f.StartButt->click();
+  std::string log = dir.Read(LogName("20240315_140327"));
+  EXPECT_EQ(log.size(), 21u + 1000 * 7);
+}
+
+TEST_F(Live, ClosingTheWindowEndsRecordingThenWritesSettings) {
+  TForm1& f = CreateSerial();
+  f.StartButt->click();
+  f.S.PrevFrequency = 50;
+  f.S.LastDate = plat::Date();
+  Send("20000\r\n");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.EditRxData->text().endsWith("20000"); }, 5000));
+  std::string ini = CloseAndDestroy();
+  EXPECT_EQ(dir.Read(LogName("20240315_140327")), "15.03.2024 14:03:27\r\n20000\r\n");
+  EXPECT_NE(ini.find("Port=0"), std::string::npos);
+}
+
+}  // namespace
