@@ -13,7 +13,9 @@ ECommError MakeCommError(const std::string& Msg, int32_t Code) {
   return ECommError(Msg + plat::FormatMessage(" (Error: %d) ", Code), Code);
 }
 
-void RaiseCommError(const std::string& Msg, int32_t Code) { throw MakeCommError(Msg, Code); }
+void RaiseCommError(const std::string& Msg, int32_t Code) {
+  throw MakeCommError(Msg, Code);
+}
 
 // ---------------------------------------------------------------------------------------
 // Event characters
@@ -44,9 +46,8 @@ void TCommEventChars::SetEventChar(int Index, char Value) {
 // Event thread
 
 uint32_t TCommEventThread::EventMaskFor(TCommEventTypes Events) {
-  static constexpr uint32_t kBits[] = {ev::kBreak, ev::kCts,    ev::kDsr,
-                                       ev::kErr,   ev::kRing,   ev::kRlsd,
-                                       ev::kRxChar, ev::kRxFlag, ev::kTxEmpty};
+  static constexpr uint32_t kBits[] = {ev::kBreak, ev::kCts,    ev::kDsr,    ev::kErr,    ev::kRing,
+                                       ev::kRlsd,  ev::kRxChar, ev::kRxFlag, ev::kTxEmpty};
   uint32_t mask = 0;
   for (unsigned e = evBreak; e <= evTxEmpty; ++e)
     if (Events.Contains(static_cast<TCommEventType>(e))) mask |= kBits[e];
@@ -58,12 +59,10 @@ TCommEventThread::TCommEventThread(THandle AHandle, THandOver& HandOver, THooks 
 
 TCommEventThread::~TCommEventThread() = default;
 
-std::shared_ptr<TCommEventThread> TCommEventThread::Create(TCommPlatform& Platform,
-                                                           THandle AHandle,
+std::shared_ptr<TCommEventThread> TCommEventThread::Create(TCommPlatform& Platform, THandle AHandle,
                                                            TCommEventTypes Events,
                                                            THandOver& HandOver, THooks Hooks) {
-  std::shared_ptr<TCommEventThread> self(
-      new TCommEventThread(AHandle, HandOver, std::move(Hooks)));
+  std::shared_ptr<TCommEventThread> self(new TCommEventThread(AHandle, HandOver, std::move(Hooks)));
   self->FWaiter = Platform.CreateEventWaiter(AHandle, EventMaskFor(Events), self->FWaitEvent);
   // The running thread holds a reference, so the object lives until its loop is done.
   std::thread([self] {
@@ -151,7 +150,9 @@ TCustomComm::TCustomComm(TComponent* AOwner) : TCustomComm(AOwner, SystemCommPla
 TCustomComm::TCustomComm(TComponent* AOwner, TCommPlatform& Platform)
     : TComponent(AOwner), FPlatform(Platform) {}
 
-TCustomComm::~TCustomComm() { Close(); }
+TCustomComm::~TCustomComm() {
+  Close();
+}
 
 void TCustomComm::EnsureClosed() {
   if (Enabled()) RaiseCommError("Port already assigned (open)", -1);
@@ -213,7 +214,7 @@ int TCustomComm::Read(void* Buffer, int Count) {
 // Component: line settings
 
 namespace {
-constexpr uint32_t kBitsPerSecond[] = {110,   300,   600,   1200,   2400,   4800,   9600,  14400,
+constexpr uint32_t kBitsPerSecond[] = {110,   300,   600,   1200,  2400,   4800,   9600,  14400,
                                        19200, 38400, 56000, 57600, 115200, 128000, 256000};
 constexpr uint8_t kByteSizes[] = {4, 5, 6, 7, 8};
 
@@ -266,8 +267,7 @@ void TCustomComm::UpdateDataControlBlock() {
   FDCB.XoffLim = static_cast<uint16_t>(FReadBufSize / 4);
   ApplyFlowControl(FDCB);
   static constexpr uint32_t kOptionFlags[] = {dcb::fParity, dcb::fDsrSensitivity,
-                                              dcb::fTXContinueOnXoff, dcb::fErrorChar,
-                                              dcb::fNull};
+                                              dcb::fTXContinueOnXoff, dcb::fErrorChar, dcb::fNull};
   for (unsigned o = coParityCheck; o <= coNullStrip; ++o) {
     if (FOptions.Contains(static_cast<TCommOption>(o)))
       FDCB.Flags |= kOptionFlags[o];

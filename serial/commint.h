@@ -43,18 +43,43 @@
 #include "serial/handover.h"
 
 enum TBaudrate : uint8_t {
-  br110, br300, br600, br1200, br2400, br4800, br9600, br14400,
-  br19200, br38400, br56000, br57600, br115200, br128000, br256000
+  br110,
+  br300,
+  br600,
+  br1200,
+  br2400,
+  br4800,
+  br9600,
+  br14400,
+  br19200,
+  br38400,
+  br56000,
+  br57600,
+  br115200,
+  br128000,
+  br256000
 };
 enum TParity : uint8_t { paNone, paOdd, paEven, paMark, paSpace };
 enum TStopbits : uint8_t { sb10, sb15, sb20 };
 enum TDatabits : uint8_t { da4, da5, da6, da7, da8 };
 enum TFlowControl : uint8_t { fcNone, fcCTS, fcDTR, fcSoftware, fcDefault };
 enum TCommOption : uint8_t {
-  coParityCheck, coDsrSensitivity, coIgnoreXOff, coErrorChar, coNullStrip
+  coParityCheck,
+  coDsrSensitivity,
+  coIgnoreXOff,
+  coErrorChar,
+  coNullStrip
 };
 enum TCommEventType : uint8_t {
-  evBreak, evCts, evDsr, evError, evRing, evRlsd, evRxChar, evRxFlag, evTxEmpty
+  evBreak,
+  evCts,
+  evDsr,
+  evError,
+  evRing,
+  evRlsd,
+  evRxChar,
+  evRxFlag,
+  evTxEmpty
 };
 
 // A set of enumeration values, bit n standing for the value with ordinal n.
@@ -73,8 +98,14 @@ class TSmallSet {
   constexpr Bits ToBits() const { return FBits; }
   constexpr bool Contains(E e) const { return (FBits & Bit(e)) != 0; }
   constexpr bool Empty() const { return FBits == 0; }
-  TSmallSet& Include(E e) { FBits |= Bit(e); return *this; }
-  TSmallSet& Exclude(E e) { FBits &= static_cast<Bits>(~Bit(e)); return *this; }
+  TSmallSet& Include(E e) {
+    FBits |= Bit(e);
+    return *this;
+  }
+  TSmallSet& Exclude(E e) {
+    FBits &= static_cast<Bits>(~Bit(e));
+    return *this;
+  }
   friend constexpr bool operator==(TSmallSet a, TSmallSet b) { return a.FBits == b.FBits; }
   friend constexpr bool operator!=(TSmallSet a, TSmallSet b) { return a.FBits != b.FBits; }
   friend constexpr TSmallSet operator+(TSmallSet a, TSmallSet b) {
@@ -104,7 +135,8 @@ using TCommDeviceLostEvent = std::function<void(TObject* Sender, const ECommErro
 
 class ECommError : public plat::Exception {
  public:
-  ECommError(const std::string& message, int32_t code) : plat::Exception(message), ErrorCode(code) {}
+  ECommError(const std::string& message, int32_t code)
+      : plat::Exception(message), ErrorCode(code) {}
   int32_t ErrorCode;
 };
 

@@ -59,4 +59,6 @@ void TEvent::ResetEvent() {
   eventfd_read(FHandle, &value);  // non-blocking: nothing to drain is fine
 }
 
-TSimpleEvent::TSimpleEvent() { FHandle = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
+TSimpleEvent::TSimpleEvent() {
+  FHandle = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}

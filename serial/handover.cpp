@@ -4,7 +4,9 @@
 
 #include "platform/dialogs.h"
 
-void THandOver::HandlerError(std::exception_ptr error) { plat::ShowMessage(ExceptionMessage(error)); }
+void THandOver::HandlerError(std::exception_ptr error) {
+  plat::ShowMessage(ExceptionMessage(error));
+}
 
 std::string ExceptionMessage(std::exception_ptr error) {
   try {
@@ -21,8 +23,12 @@ TDirectHandOver gDirect;
 THandOver* gInstalled = &gDirect;
 }  // namespace
 
-THandOver& CurrentHandOver() { return *gInstalled; }
-void SetHandOver(THandOver* handOver) { gInstalled = handOver ? handOver : &gDirect; }
+THandOver& CurrentHandOver() {
+  return *gInstalled;
+}
+void SetHandOver(THandOver* handOver) {
+  gInstalled = handOver ? handOver : &gDirect;
+}
 
 TQueuedHandOver::TQueuedHandOver() : FMainThread(std::this_thread::get_id()) {}
 

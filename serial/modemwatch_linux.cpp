@@ -17,8 +17,8 @@ void IgnoreSignal(int) {}
 bool InstallHandler() {
   struct sigaction old {};
   if (sigaction(kWakeSignal, nullptr, &old) != 0) return false;
-  const bool defaultAction = !(old.sa_flags & SA_SIGINFO) &&
-                             (old.sa_handler == SIG_DFL || old.sa_handler == SIG_IGN);
+  const bool defaultAction =
+      !(old.sa_flags & SA_SIGINFO) && (old.sa_handler == SIG_DFL || old.sa_handler == SIG_IGN);
   if (!defaultAction) return !(old.sa_flags & SA_RESTART);  // someone else's handler
   struct sigaction act {};
   act.sa_handler = IgnoreSignal;

@@ -30,7 +30,8 @@ void TQtHandOver::Synchronize(const std::function<void()>& call) {
     if (closing_) return;
     ++waiting_;
   }
-  QMetaObject::invokeMethod(this, [&call] { call(); }, Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [&call] { call(); }, Qt::BlockingQueuedConnection);
   std::lock_guard<std::mutex> lock(lock_);
   --waiting_;
   left_.notify_all();

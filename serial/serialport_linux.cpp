@@ -50,11 +50,10 @@ struct TRate {
   uint32_t code;
 };
 constexpr TRate kRates[] = {
-    {50, B50},         {75, B75},         {110, B110},       {134, B134},
-    {150, B150},       {200, B200},       {300, B300},       {600, B600},
-    {1200, B1200},     {1800, B1800},     {2400, B2400},     {4800, B4800},
-    {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600},
-    {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600},
+    {50, B50},       {75, B75},         {110, B110},       {134, B134},       {150, B150},
+    {200, B200},     {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
+    {2400, B2400},   {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
+    {57600, B57600}, {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600},
 };
 
 uint32_t RateCode(uint32_t bps) {
@@ -73,9 +72,8 @@ constexpr uint32_t kSizes[] = {CS5, CS6, CS7, CS8};
 
 int CheckDcb(const TDCB& d) {
   const uint32_t f = d.Flags;
-  const bool framingOk = d.BaudRate != 0 && d.ByteSize >= 5 && d.ByteSize <= 8 &&
-                         d.Parity <= 4 && d.StopBits <= 2 &&
-                         !(d.StopBits == 1 && d.ByteSize != 5) &&
+  const bool framingOk = d.BaudRate != 0 && d.ByteSize >= 5 && d.ByteSize <= 8 && d.Parity <= 4 &&
+                         d.StopBits <= 2 && !(d.StopBits == 1 && d.ByteSize != 5) &&
                          !(d.StopBits == 2 && d.ByteSize == 5);
   const bool flowOk = !(f & (dcb::fOutxDsrFlow | dcb::fDsrSensitivity)) &&
                       (f & dcb::kDtrControlMask) <= dcb::kDtrEnable &&
@@ -105,8 +103,7 @@ void SetFraming(const TDCB& d, TTermios& t) {
 
 void SetFlow(const TDCB& d, TTermios& t) {
   const uint32_t f = d.Flags;
-  const bool rtsCts =
-      (f & dcb::fOutxCtsFlow) || (f & dcb::kRtsControlMask) == dcb::kRtsHandshake;
+  const bool rtsCts = (f & dcb::fOutxCtsFlow) || (f & dcb::kRtsControlMask) == dcb::kRtsHandshake;
   t.c_cflag &= ~CRTSCTS;
   if (rtsCts) t.c_cflag |= CRTSCTS;
   if (f & dcb::fOutX) t.c_iflag |= IXON;
@@ -128,9 +125,9 @@ int DcbToTermios(const TDCB& dcb, TTermios& t) {
 void TermiosToDcb(const TTermios& t, TDCB& d) {
   const uint32_t code = t.c_cflag & CBAUD;
   d.BaudRate = code == BOTHER || t.c_ospeed != 0 ? t.c_ospeed : RateOf(code);
-  d.ByteSize = static_cast<uint8_t>(5 + (std::find(std::begin(kSizes), std::end(kSizes),
-                                                   t.c_cflag & CSIZE) -
-                                         std::begin(kSizes)));
+  d.ByteSize =
+      static_cast<uint8_t>(5 + (std::find(std::begin(kSizes), std::end(kSizes), t.c_cflag & CSIZE) -
+                                std::begin(kSizes)));
   if (!(t.c_cflag & PARENB))
     d.Parity = 0;
   else if (t.c_cflag & CMSPAR)
@@ -175,7 +172,9 @@ uint32_t EventBits(const serial_icounter_struct& was, const serial_icounter_stru
   return bits;
 }
 
-int ReadInQueue(int fd, int& count) { return ioctl(fd, TIOCINQ, &count) == 0 ? 0 : errno; }
+int ReadInQueue(int fd, int& count) {
+  return ioctl(fd, TIOCINQ, &count) == 0 ? 0 : errno;
+}
 
 // Raises or lowers DTR and RTS as the DCB says; where the device has no such lines
 // (pseudo-terminals) nothing happens.
@@ -244,7 +243,9 @@ int TLinuxCommPlatform::OpenDevice(const std::string& name, THandle& handle) {
   return 0;
 }
 
-bool TLinuxCommPlatform::IsCharDevice(THandle handle) { return isatty(handle) == 1; }
+bool TLinuxCommPlatform::IsCharDevice(THandle handle) {
+  return isatty(handle) == 1;
+}
 
 void TLinuxCommPlatform::CloseDevice(THandle handle) {
   bool terminal;
