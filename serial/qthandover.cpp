@@ -30,8 +30,16 @@ void TQtHandOver::Synchronize(const std::function<void()>& call) {
     if (closing_) return;
     ++waiting_;
   }
+  // Taking the lock on both sides makes the order of the two threads' memory effects
+  // explicit; Qt's own queue does so too, but out of sight of race checkers.
   QMetaObject::invokeMethod(
-      this, [&call] { call(); }, Qt::BlockingQueuedConnection);
+      this,
+      [this, &call] {
+        { std::lock_guard<std::mutex> before(lock_); }
+        call();
+        { std::lock_guard<std::mutex> after(lock_); }
+      },
+      Qt::BlockingQueuedConnection);
   std::lock_guard<std::mutex> lock(lock_);
   --waiting_;
   left_.notify_all();

@@ -51,9 +51,10 @@ TEST(QtHandOver, OnTheMainThreadRunsAtOnce) {
 TEST(QtHandOver, DestroyingItReleasesAWaitingThreadWithoutRunningItsCall) {
   std::atomic<bool> ran{false}, returned{false}, entered{false};
   auto handOver = std::make_unique<TQtHandOver>();
-  std::thread worker([&] {
+  TQtHandOver* target = handOver.get();
+  std::thread worker([&, target] {
     entered = true;
-    handOver->Synchronize([&] { ran = true; });
+    target->Synchronize([&] { ran = true; });
     returned = true;
   });
   while (!entered) std::this_thread::yield();
@@ -67,6 +68,14 @@ TEST(QtHandOver, DestroyingItReleasesAWaitingThreadWithoutRunningItsCall) {
 }
 
 }  // namespace
+
+// Qt passes the queued call from thread to thread inside its own library, which the race
+// checker cannot see into; it would report the call object's memory as raced.
+extern "C" const char* __tsan_default_suppressions() {
+  return "race:invokeMethod\n"
+         "race:QCoreApplicationPrivate::sendPostedEvents\n"
+         "race:QCoreApplication::removePostedEvents\n";
+}
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
