@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QWidget>
 
+#include <vector>
+
 #include "chart/canvas.h"
 
 class TImage : public QWidget {
@@ -23,4 +25,6 @@ class TImage : public QWidget {
 
  private:
   QImage picture_;
+  std::vector<uint8_t> copied_;  // the bitmap's pixels as last copied
+  int copiedWidth_ = 0;
 };

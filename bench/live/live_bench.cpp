@@ -1,0 +1,154 @@
+// Feeds the real window (offscreen) through a pseudo-terminal at the line's full rate
+// (4800 baud: 7 bytes a line, about 68.6 lines a second) and prints the lines sent,
+// received and logged, the processor time the program used, and the latency from a
+// line's end to the refreshed chart.
+#include <QApplication>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <pty.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "app/image.h"
+#include "app/tavrolin.h"
+#include "replay/zeit_u.h"
+#include "serial/qthandover.h"
+#include "tests/support/tempdir.h"
+#include "tests/support/testdialogs.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double CpuSeconds(int who) {
+  rusage u;
+  getrusage(who, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Refreshes of the image control, seen as paint events.
+class PaintWatch : public QObject {
+ public:
+  std::vector<Clock::time_point> paints;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) paints.push_back(Clock::now());
+    return false;
+  }
+};
+
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<size_t>(p * v.size()))];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  std::setlocale(LC_NUMERIC, "C");
+  const double seconds = argc > 1 ? std::atof(argv[1]) : 60;
+  const double rate = 4800.0 / 10 / 7;  // lines a second
+
+  TempDir dir;
+  std::filesystem::current_path(dir.path);
+  TestDialogs dialogs;
+  TQtHandOver handOver;
+  SetHandOver(&handOver);
+  TForm2 form2;
+  Form2 = &form2;
+  TForm1 form(dir.path.string());
+  Form1 = &form;
+  form.SetOuterWidth(1108);
+  form.SetOuterHeight(658);
+  form.show();
+  PaintWatch watch;
+  form.Image1->installEventFilter(&watch);
+
+  int master, slave;
+  char name[128];
+  if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return 1;
+  close(slave);
+  form.ComboPort->setEditText(name);
+  form.StartButt->click();
+  if (!form.Comm1.Enabled()) {
+    std::printf("could not open %s: %s\n", name, dialogs.messages.back().c_str());
+    return 1;
+  }
+  form.S.PrevFrequency = 50;       // every value is accepted
+  form.S.LastDate = plat::Date();  // no second log at the first line
+
+  const int total = static_cast<int>(seconds * rate);
+  std::vector<Clock::time_point> written(total);
+  std::atomic<int> sent{0};
+  double feederCpu = 0;
+  std::thread feeder([&] {
+    auto start = Clock::now();
+    for (int i = 0; i < total; ++i) {
+      std::this_thread::sleep_until(start + std::chrono::duration<double>(i / rate));
+      // 50 and 50.25 Hz by turns: accepted, and every line changes the chart.
+      const char* line = i % 2 ? "19900\r\n" : "20000\r\n";
+      if (write(master, line, 7) != 7) break;
+      written[i] = Clock::now();
+      sent = i + 1;
+    }
+    feederCpu = CpuSeconds(RUSAGE_THREAD);
+  });
+
+  // Each line changes the received field (the values alternate): note when.
+  std::vector<Clock::time_point> shown;
+  QObject::connect(form.EditRxData, &QLineEdit::textChanged,
+                   [&] { shown.push_back(Clock::now()); });
+  double cpu0 = CpuSeconds(RUSAGE_SELF);
+  auto t0 = Clock::now();
+  QEventLoop loop;  // not the application's: quitting that would close the window
+  QTimer done;
+  QObject::connect(&done, &QTimer::timeout, [&] {
+    if (sent == total && Clock::now() - written[total - 1] > std::chrono::milliseconds(300))
+      loop.quit();
+  });
+  done.start(100);
+  loop.exec();
+  double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+  feeder.join();
+  double cpu = CpuSeconds(RUSAGE_SELF) - cpu0 - feederCpu;
+  form.StartButt->click();  // stop: the log is flushed and closed
+  std::string log = dir.Read(form.S.LogFileName);
+  int logged = static_cast<int>(std::count(log.begin(), log.end(), '\n')) - 1;
+
+  // Latency: from a line written to the first refresh of the image after it was shown.
+  std::vector<double> latency;
+  size_t p = 0;
+  for (size_t i = 0; i < shown.size() && i < written.size(); ++i) {
+    while (p < watch.paints.size() && watch.paints[p] < shown[i]) ++p;
+    if (p == watch.paints.size()) break;
+    latency.push_back(
+        std::chrono::duration<double, std::milli>(watch.paints[p] - written[i]).count());
+  }
+  std::printf("fed %.0f s at %.1f lines/s through %s\n", seconds, rate, name);
+  std::printf("lines sent %d, received %zu, logged %d (all accepted)\n", sent.load(), shown.size(),
+              logged);
+  std::printf("processor time of the program: %.2f s in %.1f s (%.1f%%)\n", cpu, wall,
+              100 * cpu / wall);
+  std::printf("line end to refreshed chart: median %.2f ms, 99th percentile %.2f ms, max %.2f ms\n",
+              Percentile(latency, 0.5), Percentile(latency, 0.99), Percentile(latency, 1.0));
+  std::printf("messages shown: %zu\n", dialogs.messages.size());
+  close(master);
+  SetHandOver(nullptr);
+  return logged == sent ? 0 : 2;
+}
