@@ -266,6 +266,10 @@ TEST_F(TextFileTest, CreatingInAFolderWithoutWriteAccessGives5) {
 }
 
 TEST_F(TextFileTest, NoDescriptorLeftGives4) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers' own checks need descriptors while the error is being raised.
+  GTEST_SKIP() << "not under the sanitizers";
+#endif
   dir.Put("in.txt", "x\r\n");
   int lowestFree = dup(0);
   close(lowestFree);
