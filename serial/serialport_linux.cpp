@@ -141,7 +141,9 @@ void TermiosToDcb(const TTermios& t, TDCB& d) {
   uint32_t f = d.Flags & ~(dcb::fParity | dcb::fOutxCtsFlow | dcb::fOutX | dcb::fInX);
   f |= dcb::fBinary;
   if (t.c_iflag & INPCK) f |= dcb::fParity;
-  if (t.c_iflag & IXON) f |= dcb::fOutX;
+  // A terminal still cooked, as the kernel sets up every new one, has IXON on for typing,
+  // not as a choice for serial data; only a terminal set up raw tells about XON/XOFF.
+  if ((t.c_iflag & IXON) && !(t.c_lflag & ICANON)) f |= dcb::fOutX;
   if (t.c_iflag & IXOFF) f |= dcb::fInX;
   const uint32_t rts = f & dcb::kRtsControlMask;
   f &= ~dcb::kRtsControlMask;

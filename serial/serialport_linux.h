@@ -50,8 +50,8 @@ struct TTermios {
 // untouched when refused.
 int DcbToTermios(const TDCB& dcb, TTermios& t);
 // Reads the settings that termios holds back into `dcb`: rate, size, parity, stop bits,
-// XON and XOFF characters, and the flag bits fBinary, fParity, CTS/RTS handshake, fOutX,
-// fInX, with DTR and RTS on. Other members are not touched.
+// XON and XOFF characters, and the flag bits fBinary, fParity, CTS/RTS handshake, fOutX
+// (not from a terminal still in its cooked default), fInX. Other members are not touched.
 void TermiosToDcb(const TTermios& t, TDCB& dcb);
 
 class TLinuxCommPlatform : public TCommPlatform {

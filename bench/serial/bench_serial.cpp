@@ -74,7 +74,9 @@ void Report(const char* what, std::vector<double> us) {
     return;
   }
   std::sort(us.begin(), us.end());
-  auto at = [&](double q) { return us[std::min(us.size() - 1, size_t(q * (us.size() - 1) + 0.5))]; };
+  auto at = [&](double q) {
+    return us[std::min(us.size() - 1, size_t(q * (us.size() - 1) + 0.5))];
+  };
   std::printf("%s: %zu bytes, median %.1f us, 99th percentile %.1f us, max %.1f us\n", what,
               us.size(), at(0.5), at(0.99), us.back());
 }
@@ -108,8 +110,9 @@ void PlainRun(double idleSeconds, int bytes) {
   const auto idleEnd = Clock::now() + std::chrono::duration<double>(idleSeconds);
   while (Clock::now() < idleEnd) handOver.WaitForMessage(100);
   const long long cpu1 = CpuNs(eventThread);
-  std::printf("idle %.1f s: event thread (tid %d) used %lld ns of processor time, %d notifications\n",
-              idleSeconds, eventThread, cpu1 - cpu0, notifications - notes0);
+  std::printf(
+      "idle %.1f s: event thread (tid %d) used %lld ns of processor time, %d notifications\n",
+      idleSeconds, eventThread, cpu1 - cpu0, notifications - notes0);
 
   std::vector<double> us;
   for (int i = 0; i < bytes; ++i) {
@@ -118,7 +121,8 @@ void PlainRun(double idleSeconds, int bytes) {
     pty.Send(char('0' + i % 10));
     while (received < want)
       if (handOver.WaitForMessage(1000) == 0) break;
-    if (received >= want) us.push_back(std::chrono::duration<double, std::micro>(arrived - sent).count());
+    if (received >= want)
+      us.push_back(std::chrono::duration<double, std::micro>(arrived - sent).count());
   }
   Report("plain hand-over, byte to OnRxChar", us);
   auto thread = comm.EventThread();
@@ -160,7 +164,8 @@ void QtRun(int argc, char** argv, int bytes) {
       if (!taken.wait_for(guard, std::chrono::seconds(1), [&] { return received >= want; })) break;
       us.push_back(std::chrono::duration<double, std::micro>(arrived - sent).count());
     }
-    QMetaObject::invokeMethod(&app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
   });
   app.exec();
   writer.join();

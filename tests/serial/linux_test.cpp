@@ -140,12 +140,18 @@ TEST(TermiosMapping, XonAndXoffCharactersGoToStartAndStop) {
   EXPECT_EQ(2, t.c_cc[VSTOP]);
 }
 
-TEST(TermiosMapping, ACookedTerminalReportsXonXoffOutputControlAsTheDriversFlag) {
+TEST(TermiosMapping, DriversFlagsComeFromTermiosButNotFromACookedDefault) {
   TDCB d;
   d.Flags = dcb::fBinary | dcb::kDtrEnable | dcb::kRtsEnable | dcb::fNull;
-  TermiosToDcb(CookedTerminal(), d);
-  EXPECT_EQ(dcb::fBinary | dcb::kDtrEnable | dcb::kRtsEnable | dcb::fNull | dcb::fOutX, d.Flags);
+  TTermios t = CookedTerminal();
+  t.c_cflag |= CRTSCTS;
+  TermiosToDcb(t, d);  // IXON of a cooked terminal is for typing
+  EXPECT_EQ(dcb::fBinary | dcb::kDtrEnable | dcb::fNull | dcb::fOutxCtsFlow | dcb::kRtsHandshake,
+            d.Flags);
   EXPECT_EQ(38400u, d.BaudRate);
+  t.c_lflag &= ~ICANON;  // set up for data, by this program or another
+  TermiosToDcb(t, d);
+  EXPECT_NE(0u, d.Flags & dcb::fOutX);
 }
 
 struct RefusalCase {

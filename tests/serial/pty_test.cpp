@@ -119,7 +119,7 @@ TEST_F(PtyTest, LineSettingsReachTheTerminal) {
   EXPECT_EQ(speed_t(B4800), cfgetospeed(&t));
   EXPECT_EQ(0u, t.c_lflag & (ICANON | ECHO | ISIG));
   EXPECT_EQ(0u, t.c_oflag & OPOST);
-  EXPECT_EQ(0u, t.c_iflag & ICRNL);
+  EXPECT_EQ(0u, t.c_iflag & (ICRNL | IXON));  // fcDefault on a new terminal: no XON/XOFF
   EXPECT_EQ(0, t.c_cc[VMIN]);
   EXPECT_EQ(0, t.c_cc[VTIME]);
 
