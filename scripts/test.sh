@@ -8,16 +8,25 @@ scripts/deps.sh
 jobs="$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 
-run_suite() {  # <build dir> <ctest filter or ""> <cmake options...>
-  local dir=$1 filter=$2
-  shift 2
+configure() {  # <build dir> <cmake options...>
+  local dir=$1
+  shift
   echo "=== $dir"
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$dir" -j"$jobs"
-  (cd "$dir" && ctest --output-on-failure -j"$jobs" ${filter:+-R "$filter"})
 }
 
-run_suite build-tests "" -DTAVROLIN_BENCH=ON
-run_suite build-asan "" -DTAVROLIN_SANITIZE=ON -DTAVROLIN_BENCH=OFF
-run_suite build-tsan "Serial|Comm" -DTAVROLIN_TSAN=ON -DTAVROLIN_BENCH=OFF
+configure build-tests -DTAVROLIN_BENCH=ON
+cmake --build build-tests -j"$jobs"
+(cd build-tests && ctest --output-on-failure -j"$jobs")
+
+configure build-asan -DTAVROLIN_SANITIZE=ON -DTAVROLIN_BENCH=OFF
+cmake --build build-asan -j"$jobs"
+(cd build-asan && ctest --output-on-failure -j"$jobs")
+
+# The serial component's threads under ThreadSanitizer (Qt itself is not instrumented,
+# so only the serial tests run here).
+configure build-tsan -DTAVROLIN_TSAN=ON -DTAVROLIN_BENCH=OFF
+cmake --build build-tsan -j"$jobs" --target serial_test serial_qt_test
+build-tsan/tests/serial/serial_test
+build-tsan/tests/serial/serial_qt_test
 echo "All tests passed."
