@@ -1,9 +1,9 @@
 // Program start: the application, the main window, the hidden start-time dialog, then
 // the event loop until the main window closes.
-#include <QApplication>
 
 #include <clocale>
 
+#include "app/application.h"
 #include "app/qtdialogs.h"
 #include "app/tavrolin.h"
 #include "platform/numtext.h"
@@ -11,7 +11,7 @@
 #include "serial/qthandover.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  TApplication app(argc, argv);
   // Number text never depends on the C locale; the user's separator is taken once.
   std::setlocale(LC_NUMERIC, "C");
   plat::SetDecimalSeparator(plat::SystemDecimalSeparator());

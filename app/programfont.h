@@ -6,8 +6,8 @@
 
 inline QFont ProgramFont(int pixelSize = 11, bool bold = false) {
   static const bool substituted = [] {
-    QFont::insertSubstitutions("MS Sans Serif", {"Microsoft Sans Serif", "Liberation Sans",
-                                                 "Arial", "DejaVu Sans Condensed", "DejaVu Sans"});
+    QFont::insertSubstitutions("MS Sans Serif", {"Microsoft Sans Serif", "Liberation Sans", "Arial",
+                                                 "DejaVu Sans Condensed", "DejaVu Sans"});
     return true;
   }();
   (void)substituted;

@@ -3,6 +3,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <cstring>
+
 #include "app/image.h"
 #include "app/spinedit.h"
 #include "replay/logreplay.h"
@@ -279,6 +281,33 @@ TEST(ReplayHelpers, HeaderShape) {
   EXPECT_TRUE(IsHeaderLine("ab.cd.efgh ij:kl:mn"));  // the conversions check the rest
   EXPECT_FALSE(IsHeaderLine("15.03.2024 14:03"));
   EXPECT_FALSE(IsHeaderLine("15/03/2024 14:03:27"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Replay, SaveBmpWritesTheReplayedChart) {
+  TForm1& f = CreateInFileMode();
+  dir.Write("log.txt", Log({"05.03.2024 14:03:27", "20000", "20000"}));
+  StartWith("log.txt");
+  f.S.PenUp = false;
+  dialogs.fileAnswers.push_back(dir.File("netz"));
+  f.Speichern->click();
+  std::string bmp = dir.Read("netz.bmp");
+  ASSERT_GE(bmp.size(), 118u);
+  EXPECT_EQ(bmp.substr(0, 2), "BM");
+  int32_t width, height;
+  std::memcpy(&width, bmp.data() + 18, 4);
+  std::memcpy(&height, bmp.data() + 22, 4);
+  EXPECT_EQ(width, 1100);
+  EXPECT_EQ(height, 562);
+  EXPECT_TRUE(f.S.PenUp);
+  EXPECT_TRUE(dialogs.messages.empty());
+  // The second time the dialog offers the name chosen before.
+  dialogs.fileAnswers.push_back(std::nullopt);
+  f.Speichern->click();
+  EXPECT_EQ(dialogs.offeredNames.back(), dir.File("netz"));
 }
 
 }  // namespace
