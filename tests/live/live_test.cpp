@@ -50,11 +50,22 @@ class Live : public WindowFixture {
     f.ComboPort->setEditText(QString::fromStdString(slavePath));
     return f;
   }
+  // Starts recording as if values had been received today already: the next value is
+  // compared with 50 Hz and no change of date is due.
+  void StartPrimed() {
+    form->StartButt->click();
+    form->S.PrevFrequency = 50;
+    form->S.LastDate = plat::Date();
+  }
   void At(int h, int m, int s, int day = 15) { clock.Set({2024, 3, day, h, m, s, 0}); }
   void Send(const std::string& bytes) {
     ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
   void Settle(int ms = 200) { QTest::qWait(ms); }
+  // Waits until the received field shows a line ending in `text`.
+  bool Shown(const char* text) {
+    return QTest::qWaitFor([&] { return form->EditRxData->text().endsWith(text); }, 5000);
+  }
   std::string LogName(const char* stamp) { return std::string("NetzLog_") + stamp + ".txt"; }
 };
 
@@ -91,12 +102,11 @@ TEST_F(Live, FirstLineAfterProgramStartOpensASecondLog) {
   TForm1& f = CreateSerial();
   f.StartButt->click();
   At(14, 3, 30);
-  Send("20000\r\n20000\r\n");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return f.S.LogFileName == LogName("20240315_140330"); }, 5000));
-  Settle();
+  Send("20000\r\n19990\r\n");
+  ASSERT_TRUE(Shown("19990"));
   f.StartButt->click();
   EXPECT_EQ(dir.Read(LogName("20240315_140327")), "15.03.2024 14:03:27\r\n");
-  EXPECT_EQ(dir.Read(LogName("20240315_140330")), "15.03.2024 14:03:30\r\n20000\r\n");
+  EXPECT_EQ(dir.Read(LogName("20240315_140330")), "15.03.2024 14:03:30\r\n19990\r\n");
   // Start again the same day: no further change of log at the first line.
   At(14, 10, 0);
   f.StartButt->click();
@@ -125,9 +135,7 @@ TEST_F(Live, DeviceThatDoesNotExist) {
 
 TEST_F(Live, LineAssembly) {
   TForm1& f = CreateSerial();
-  f.StartButt->click();
-  f.S.PrevFrequency = 50;
-  f.S.LastDate = plat::Date();  // no change of log at the first line
+  StartPrimed();
   // A line split over two writes, CR anywhere, and lines of other lengths dropped.
   Send("200");
   Settle();
@@ -141,21 +149,22 @@ TEST_F(Live, LineAssembly) {
   Send(
       "  500\n"
       "  500\n");
-  Settle(400);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.S.PrevFrequency == 2000; }, 5000));
+  EXPECT_EQ(f.EditFrequenz->text(), "2000.000");
+  Send("  499\n");  // 2004 Hz: shown but rejected; marks the end of what was sent
+  ASSERT_TRUE(Shown(" 499"));
   f.StartButt->click();
   EXPECT_EQ(dir.Read(LogName("20240315_140327")),
             "15.03.2024 14:03:27\r\n20000\r\n19608\r\n500\r\n");
-  EXPECT_EQ(f.EditFrequenz->text(), "2000.000");
   EXPECT_TRUE(dialogs.messages.empty());
 }
 
 TEST_F(Live, BadValueDoesNotLoseTheLinesAfterIt) {
   TForm1& f = CreateSerial();
-  f.StartButt->click();
-  f.S.PrevFrequency = 50;
-  f.S.LastDate = plat::Date();
+  StartPrimed();
   Send("12a45\r\n20000\r\n00000\r\n19990\r\n");
-  Settle(400);
+  ASSERT_TRUE(Shown("19990"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.messages.size() == 2; }, 5000));
   f.StartButt->click();
   EXPECT_EQ(dir.Read(LogName("20240315_140327")), "15.03.2024 14:03:27\r\n20000\r\n19990\r\n");
   ASSERT_EQ(dialogs.messages.size(), 2u);
@@ -165,9 +174,7 @@ TEST_F(Live, BadValueDoesNotLoseTheLinesAfterIt) {
 
 TEST_F(Live, ReceptionGoesOnWhileAnErrorBoxIsOpen) {
   TForm1& f = CreateSerial();
-  f.StartButt->click();
-  f.S.PrevFrequency = 50;
-  f.S.LastDate = plat::Date();
+  StartPrimed();
   int boxes = 0;
   dialogs.onMessage = [&](const std::string&) {
     if (boxes++) return;
@@ -218,9 +225,7 @@ TEST_F(Live, LogThatCannotBeCreated) {
 
 TEST_F(Live, DeviceUnpluggedWhileRecording) {
   TForm1& f = CreateSerial();
-  f.StartButt->click();
-  f.S.PrevFrequency = 50;
-  f.S.LastDate = plat::Date();
+  StartPrimed();
   Send("20000\r\n19990\r\n");
   ASSERT_TRUE(QTest::qWaitFor([&] { return f.EditRxData->text().endsWith("19990"); }, 5000));
   close(master);
@@ -237,9 +242,7 @@ TEST_F(Live, DeviceUnpluggedWhileRecording) {
 
 TEST_F(Live, ReplayDuringRecordingKeepsTheLog) {
   TForm1& f = CreateSerial();
-  f.StartButt->click();
-  f.S.PrevFrequency = 50;
-  f.S.LastDate = plat::Date();
+  StartPrimed();
   Send("20000\r\n");
   ASSERT_TRUE(QTest::qWaitFor([&] { return f.EditRxData->text().endsWith("20000"); }, 5000));
   dir.Write("old.txt", "14.03.2024 10:00:00\r\n20000\r\n20000\r\n");
@@ -259,24 +262,21 @@ TEST_F(Live, ReplayDuringRecordingKeepsTheLog) {
 
 TEST_F(Live, BacklogLargerThanTheReadBufferIsReadInTurns) {
   TForm1& f = CreateSerial();
-  f.StartButt->click();
-  f.S.PrevFrequency = 50;
-  f.S.LastDate = plat::Date();
-  // Hold the window's hand-over back until more than a buffer's worth is waiting.
+  StartPrimed();
+  // All of it is written before the window handles any of it, so more than a buffer's
+  // worth (4096 bytes) is waiting at the first notification.
   std::string lines;
   for (int i = 0; i < 1000; ++i) lines += "20000\r\n";
-  Send(lines);
-  Settle(800);
+  Send(lines + "19990\r\n");
+  ASSERT_TRUE(Shown("19990"));
   f.StartButt->click();
   std::string log = dir.Read(LogName("20240315_140327"));
-  EXPECT_EQ(log.size(), 21u + 1000 * 7);
+  EXPECT_EQ(log.size(), 21u + 1001 * 7);
 }
 
 TEST_F(Live, ClosingTheWindowEndsRecordingThenWritesSettings) {
   TForm1& f = CreateSerial();
-  f.StartButt->click();
-  f.S.PrevFrequency = 50;
-  f.S.LastDate = plat::Date();
+  StartPrimed();
   Send("20000\r\n");
   ASSERT_TRUE(QTest::qWaitFor([&] { return f.EditRxData->text().endsWith("20000"); }, 5000));
   std::string ini = CloseAndDestroy();
