@@ -2,11 +2,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include <cstring>
 
 #include "app/image.h"
 #include "app/spinedit.h"
+#include "chart/grhilf.h"
 #include "replay/logreplay.h"
 #include "tests/support/windowfixture.h"
 
@@ -308,6 +310,42 @@ TEST_F(Replay, SaveBmpWritesTheReplayedChart) {
   dialogs.fileAnswers.push_back(std::nullopt);
   f.Speichern->click();
   EXPECT_EQ(dialogs.offeredNames.back(), dir.File("netz"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Replay, OffsetInSerialModeIsNotTaken) {
+  TForm1& f = Create();  // serial mode
+  f.S.PenUp = false;
+  f.SpinOffset->SetValue(4);
+  EXPECT_EQ(f.S.OffsetHours, 0);
+  f.SpinEditXMax->SetValue(9);
+  EXPECT_EQ(f.S.XMax, 9);
+  EXPECT_FALSE(f.S.PenUp);
+}
+
+TEST_F(Replay, TypedWidthRedrawsAtOnceAndAgainWhenClamped) {
+  TForm1& f = CreateInFileMode();
+  dir.Write("log.txt", Log({"15.03.2024 14:03:27", "20000"}));
+  StartWith("log.txt");
+  f.show();
+  QApplication::setActiveWindow(&f);
+  std::vector<double> widths;  // the chart width of every pass
+  dialogs.onMessage = nullptr;
+  f.SpinEditXMax->Edit()->setFocus();
+  f.SpinEditXMax->Edit()->selectAll();
+  auto typed = [&](const char* keys) {
+    QTest::keyClicks(f.SpinEditXMax->Edit(), keys);
+    widths.push_back(GrHilf::State().WXMax);
+  };
+  typed("9");
+  typed("9");
+  f.SpinOffset->Edit()->setFocus();  // leaving the field clamps 99 to 50
+  widths.push_back(GrHilf::State().WXMax);
+  EXPECT_EQ(widths, (std::vector<double>{9, 99, 50}));
+  EXPECT_EQ(f.SpinEditXMax->Text(), "50");
 }
 
 }  // namespace
