@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include "app/handlerguard.h"
 #include "app/programfont.h"
@@ -21,7 +22,7 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
   setWindowTitle("Form2");
   setFont(ProgramFont());
   move(403, 171);
-  resize(390 - 8, 175 - 34);  // outer 390 x 175 with a usual frame
+  resize(kOuterWidth, kOuterHeight);  // made the outer size once the frame is known
   Label1 = MakeLabel(this, "Start time:", 8, 32, 70, 16, true);
   EditStartZeit = new QLineEdit(this);
   EditStartZeit->setGeometry(80, 32, 81, 21);
@@ -52,6 +53,14 @@ void TForm2::ButtonOKClick() {
     return;
   }
   accept();
+}
+
+void TForm2::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  QTimer::singleShot(0, this, [this] {
+    QSize frame = frameGeometry().size() - size();
+    if (!frame.isEmpty()) resize(kOuterWidth - frame.width(), kOuterHeight - frame.height());
+  });
 }
 
 void TForm2::keyPressEvent(QKeyEvent* event) {

@@ -26,5 +26,9 @@ class TForm2 : public QDialog, public plat::ModalWindow {
   static bool ShapesPass(const QString& time, const QString& date);
 
  protected:
+  void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  static constexpr int kOuterWidth = 390, kOuterHeight = 175;  // frame included
 };
