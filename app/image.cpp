@@ -4,17 +4,6 @@
 
 #include <cstring>
 
-QImage TImage::ToQImage(const chart::TBitmap& bitmap) {
-  QImage image(bitmap.Width(), bitmap.Height(), QImage::Format_Indexed8);
-  QVector<QRgb> table;
-  for (const chart::Rgb& c : chart::kPalette) table.append(qRgb(c.r, c.g, c.b));
-  image.setColorTable(table);
-  const uint8_t* src = bitmap.Pixels().data();
-  for (int y = 0; y < bitmap.Height(); ++y)
-    std::memcpy(image.scanLine(y), src + static_cast<size_t>(y) * bitmap.Width(), bitmap.Width());
-  return image;
-}
-
 void TImage::Draw(const chart::TBitmap& bitmap) {
   // The picture is made the size of the control when it is first drawn on, and grows
   // only when a larger chart is copied onto it.

@@ -18,8 +18,6 @@ class TImage : public QWidget {
   void Draw(const chart::TBitmap& bitmap);
   const QImage& Picture() const { return picture_; }
 
-  static QImage ToQImage(const chart::TBitmap& bitmap);
-
  protected:
   void paintEvent(QPaintEvent* event) override;
 

@@ -9,6 +9,7 @@
 
 #include "platform/errors.h"
 #include "tests/chart/testsupport.h"
+#include "tests/support/tempdir.h"
 
 using chart::TBitmap;
 
@@ -97,11 +98,11 @@ TEST(BmpFile, BottomRowComesFirst) {
 }
 
 TEST(BmpFile, SavedFileHoldsTheEncodedBytes) {
-  charttest::TempDir dir;
+  TempDir dir;
   TBitmap bmp(9, 3);
   bmp.Canvas().MoveTo(0, 0);
   bmp.Canvas().LineTo(9, 3);
-  const std::string name = dir / "a.bmp";
+  const std::string name = dir.File("a.bmp");
   {
     std::ofstream old(name);
     old << std::string(5000, 'x');  // a longer file is truncated
@@ -111,14 +112,14 @@ TEST(BmpFile, SavedFileHoldsTheEncodedBytes) {
 }
 
 TEST(BmpFile, FileErrors) {
-  charttest::TempDir dir;
+  TempDir dir;
   TBitmap bmp(4, 4);
   const struct {
     std::string name, message;
   } uncreatable[] = {
-      {dir / "no such folder/x.bmp",
-       "Datei " + (dir / "no such folder/x.bmp") + " kann nicht erstellt werden"},
-      {dir.path(), "Datei " + dir.path() + " kann nicht erstellt werden"},
+      {dir.File("no such folder/x.bmp"),
+       "Datei " + dir.File("no such folder/x.bmp") + " kann nicht erstellt werden"},
+      {dir.path.string(), "Datei " + dir.path.string() + " kann nicht erstellt werden"},
   };
   for (const auto& c : uncreatable) {
     try {

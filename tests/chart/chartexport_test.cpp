@@ -16,6 +16,7 @@
 #include "platform/errors.h"
 #include "platform/numtext.h"
 #include "tests/chart/testsupport.h"
+#include "tests/support/tempdir.h"
 
 namespace fs = std::filesystem;
 using charttest::TextAt;
@@ -49,7 +50,7 @@ class SaveChartTest : public ::testing::Test {
     chart::SaveChartImage(s, lastName);
   }
 
-  charttest::TempDir dir;
+  TempDir dir;
   charttest::DialogsScope scope;
   charttest::RecordingDialogs& d = scope.dialogs;
   RecorderState s;
@@ -86,15 +87,15 @@ TEST_F(SaveChartTest, NameRuleLandsInTheChosenFolder) {
       {"netz.png", "netz.png.bmp"},
   };
   for (const auto& c : cases) {
-    charttest::TempDir folder;
+    TempDir folder;
     s.PenUp = false;
-    Save(folder / c.chosen);
+    Save(folder.File(c.chosen));
     SCOPED_TRACE(c.chosen);
-    EXPECT_EQ(ReadFile(folder / c.written), chart::EncodeBmp4(*s.ChartBmp));
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(ReadFile(folder.File(c.written)), chart::EncodeBmp4(*s.ChartBmp));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 1);
     EXPECT_TRUE(s.PenUp);
     EXPECT_TRUE(d.questions.empty());
-    EXPECT_EQ(lastName, folder / c.chosen);
+    EXPECT_EQ(lastName, folder.File(c.chosen));
   }
   ASSERT_FALSE(d.fileOptions.empty());
   EXPECT_EQ(d.fileOptions[0].filter, "Bmp|*.bmp");
@@ -103,47 +104,47 @@ TEST_F(SaveChartTest, NameRuleLandsInTheChosenFolder) {
 }
 
 TEST_F(SaveChartTest, CaptionIsStampedOnTheChart) {
-  Save(dir / "netz.bmp");
+  Save(dir.File("netz.bmp"));
   const chart::TBitmap& bmp = *s.ChartBmp;
   EXPECT_TRUE(TextAt(bmp, 32, 5, caption));
   EXPECT_EQ(bmp.Canvas().PenPos().x, 32 + bmp.Canvas().TextWidth(caption));
   EXPECT_EQ(bmp.Canvas().PenPos().y, 5);
   // What was written is the chart with its caption.
-  EXPECT_EQ(ReadFile(dir / "netz.bmp"), chart::EncodeBmp4(bmp));
+  EXPECT_EQ(ReadFile(dir.File("netz.bmp")), chart::EncodeBmp4(bmp));
 }
 
 TEST_F(SaveChartTest, TheDialogOffersTheNameChosenLast) {
-  Save(dir / "netz");
+  Save(dir.File("netz"));
   Save(std::nullopt);
-  Save(dir / "zwei.bmp");
-  EXPECT_EQ(d.offered, (std::vector<std::string>{"", dir / "netz", dir / "netz"}));
-  EXPECT_EQ(lastName, dir / "zwei.bmp");
+  Save(dir.File("zwei.bmp"));
+  EXPECT_EQ(d.offered, (std::vector<std::string>{"", dir.File("netz"), dir.File("netz")}));
+  EXPECT_EQ(lastName, dir.File("zwei.bmp"));
 }
 
 TEST_F(SaveChartTest, CancelDoesNothing) {
   const std::vector<uint8_t> before = s.ChartBmp->Pixels();
-  lastName = dir / "alt.bmp";
+  lastName = dir.File("alt.bmp");
   Save(std::nullopt);
   EXPECT_EQ(s.ChartBmp->Pixels(), before);
   EXPECT_FALSE(s.PenUp);
-  EXPECT_EQ(lastName, dir / "alt.bmp");
-  EXPECT_TRUE(fs::is_empty(dir.path()));
+  EXPECT_EQ(lastName, dir.File("alt.bmp"));
+  EXPECT_TRUE(fs::is_empty(dir.path));
 }
 
 TEST_F(SaveChartTest, DeclinedOverwriteRedrawsTheCaptionOnly) {
-  Save(dir / "netz.bmp");
-  const std::vector<uint8_t> first = ReadFile(dir / "netz.bmp");
+  Save(dir.File("netz.bmp"));
+  const std::vector<uint8_t> first = ReadFile(dir.File("netz.bmp"));
   chart::TBitmap& bmp = *s.ChartBmp;
   bmp.Canvas().MoveTo(0, 100);
   bmp.Canvas().LineTo(300, 100);                                   // new data since the first save
   for (int x = 32; x < 80; ++x) bmp.SetPixel(x, 8, chart::clRed);  // scribbled caption
   s.PenUp = false;
 
-  Save(dir / "netz.bmp", false);
+  Save(dir.File("netz.bmp"), false);
   ASSERT_EQ(d.questions.size(), 1u);
   EXPECT_EQ(d.questions[0].caption, "Bestätigung");
   EXPECT_EQ(d.questions[0].text, "Wollen Sie netz.bmp überschreiben?");
-  EXPECT_EQ(ReadFile(dir / "netz.bmp"), first);
+  EXPECT_EQ(ReadFile(dir.File("netz.bmp")), first);
   EXPECT_FALSE(s.PenUp);
   EXPECT_TRUE(TextAt(bmp, 32, 5, caption));
   // The next point drawn as a line starts at the caption's end.
@@ -151,30 +152,30 @@ TEST_F(SaveChartTest, DeclinedOverwriteRedrawsTheCaptionOnly) {
 }
 
 TEST_F(SaveChartTest, AcceptedOverwriteReplacesTheFile) {
-  Save(dir / "netz.png");  // written as netz.png.bmp
+  Save(dir.File("netz.png"));  // written as netz.png.bmp
   s.ChartBmp->Canvas().MoveTo(0, 100);
   s.ChartBmp->Canvas().LineTo(300, 100);
   s.PenUp = false;
-  Save(dir / "netz.png", true);
+  Save(dir.File("netz.png"), true);
   ASSERT_EQ(d.questions.size(), 1u);
   EXPECT_EQ(d.questions[0].text, "Wollen Sie netz.png.bmp überschreiben?");
-  EXPECT_EQ(ReadFile(dir / "netz.png.bmp"), chart::EncodeBmp4(*s.ChartBmp));
+  EXPECT_EQ(ReadFile(dir.File("netz.png.bmp")), chart::EncodeBmp4(*s.ChartBmp));
   EXPECT_TRUE(s.PenUp);
 }
 
 TEST_F(SaveChartTest, WithoutAChartOnlySaysSo) {
   s.ChartBmp.reset();
   s.ChartBmpExists = false;
-  Save(dir / "netz.bmp");
+  Save(dir.File("netz.bmp"));
   EXPECT_EQ(d.messages, std::vector<std::string>{chart::kNoChartMessage});
   EXPECT_TRUE(d.fileOptions.empty());
   EXPECT_FALSE(s.PenUp);
-  EXPECT_TRUE(fs::is_empty(dir.path()));
+  EXPECT_TRUE(fs::is_empty(dir.path));
 }
 
 TEST_F(SaveChartTest, UncreatableFile) {
-  fs::create_directory(dir / "ordner.bmp");
-  const std::string names[] = {dir / "fehlt/netz.bmp", dir / "ordner.bmp"};
+  fs::create_directory(dir.File("ordner.bmp"));
+  const std::string names[] = {dir.File("fehlt/netz.bmp"), dir.File("ordner.bmp")};
   for (const std::string& name : names) {
     try {
       Save(name, true);
@@ -189,9 +190,9 @@ TEST_F(SaveChartTest, UncreatableFile) {
 }
 
 TEST_F(SaveChartTest, FullDisk) {
-  fs::create_symlink("/dev/full", dir / "voll.bmp");
+  fs::create_symlink("/dev/full", dir.File("voll.bmp"));
   try {
-    Save(dir / "voll.bmp", true);
+    Save(dir.File("voll.bmp"), true);
     ADD_FAILURE() << "no error";
   } catch (const plat::EWriteError& e) {
     EXPECT_EQ(e.Message(), "Stream-Write-Fehler");

@@ -53,25 +53,6 @@ class DialogsScope {
   RecordingDialogs dialogs;
 };
 
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "chart_test_XXXXXX").string();
-    path_ = mkdtemp(tmpl.data()) ? tmpl : "";
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 // Whether `text`, drawn at (x, y) in black over white, is what the bitmap shows there.
 // Only columns below `stopX` are compared (later drawing may cross the right end).
 inline ::testing::AssertionResult TextAt(const chart::TBitmap& bmp, int x, int y,

@@ -4,7 +4,7 @@
 
 #include "platform/errors.h"
 #include "platform/numtext.h"
-#include "tests/platform/tempdir.h"
+#include "tests/support/tempdir.h"
 
 using plat::IniFile;
 
@@ -14,10 +14,10 @@ class IniFileTest : public ::testing::Test {
  protected:
   void TearDown() override { plat::SetDecimalSeparator('.'); }
   std::string Written(const std::string& before, void (*write)(IniFile&)) {
-    dir.Put("Tavrolin.Ini", before);
-    IniFile ini(dir.Path("Tavrolin.Ini"));
+    dir.Write("Tavrolin.Ini", before);
+    IniFile ini(dir.File("Tavrolin.Ini"));
     write(ini);
-    return dir.Get("Tavrolin.Ini");
+    return dir.Read("Tavrolin.Ini");
   }
   TempDir dir;
 };
@@ -40,12 +40,12 @@ TEST_F(IniFileTest, FileCreatedFromScratchHoldsAllSettingsInOrder) {
   const std::string expected =
       "[Com]\r\nPort=0\r\n[Values]\r\nXMax=2\r\nSerial=1\r\nFile=0\r\nTop=10\r\nLeft=10\r\n"
       "Width=600\r\nHeight=300\r\nYMin=49.5\r\nYMax=50.5\r\n";
-  IniFile ini(dir.Path("Tavrolin.Ini"));
+  IniFile ini(dir.File("Tavrolin.Ini"));
   WriteAllSettings(ini);
-  EXPECT_EQ(dir.Get("Tavrolin.Ini"), expected);
+  EXPECT_EQ(dir.Read("Tavrolin.Ini"), expected);
   // The next program end writes the same values over them: nothing moves.
   WriteAllSettings(ini);
-  EXPECT_EQ(dir.Get("Tavrolin.Ini"), expected);
+  EXPECT_EQ(dir.Read("Tavrolin.Ini"), expected);
 }
 
 TEST_F(IniFileTest, FloatsAreWrittenInTheCurrentNotation) {
@@ -147,8 +147,8 @@ TEST_F(IniFileTest, ReadsValuesAsTheirTypeOrFallsBackToTheDefault) {
   };
   for (const auto& c : cases) {
     plat::SetDecimalSeparator(c.separator);
-    dir.Put("Tavrolin.Ini", c.value == "-" ? "[S]\r\n" : "[S]\r\nKey=" + c.value + "\r\n");
-    IniFile ini(dir.Path("Tavrolin.Ini"));
+    dir.Write("Tavrolin.Ini", c.value == "-" ? "[S]\r\n" : "[S]\r\nKey=" + c.value + "\r\n");
+    IniFile ini(dir.File("Tavrolin.Ini"));
     double got = 0;
     switch (c.type) {
       case ReadCase::Integer:
@@ -166,11 +166,11 @@ TEST_F(IniFileTest, ReadsValuesAsTheirTypeOrFallsBackToTheDefault) {
 }
 
 TEST_F(IniFileTest, ReadStringTrimsBlanksAndOneMatchingPairOfQuotes) {
-  dir.Put("Tavrolin.Ini",
-          "top=ignored\r\n[ Values ]\r\n  Name  =  a value  \r\nQ=\"quoted \"\r\nS='single'\r\n"
-          "Half=\"open\r\nMixed=\"x'\r\nEmpty=\r\nTab=\tx\t\r\nname=second\r\n[values]\r\n"
-          "Other=in the second section\r\n");
-  IniFile ini(dir.Path("Tavrolin.Ini"));
+  dir.Write("Tavrolin.Ini",
+            "top=ignored\r\n[ Values ]\r\n  Name  =  a value  \r\nQ=\"quoted \"\r\nS='single'\r\n"
+            "Half=\"open\r\nMixed=\"x'\r\nEmpty=\r\nTab=\tx\t\r\nname=second\r\n[values]\r\n"
+            "Other=in the second section\r\n");
+  IniFile ini(dir.File("Tavrolin.Ini"));
   const struct {
     const char *section, *key, *expected;
   } cases[] = {
@@ -184,16 +184,16 @@ TEST_F(IniFileTest, ReadStringTrimsBlanksAndOneMatchingPairOfQuotes) {
 }
 
 TEST_F(IniFileTest, MissingFileGivesDefaultsAndIsNotCreatedByReading) {
-  IniFile ini(dir.Path("Tavrolin.Ini"));
+  IniFile ini(dir.File("Tavrolin.Ini"));
   EXPECT_EQ(ini.ReadInteger("Com", "Port", 0), 0);
   EXPECT_TRUE(ini.ReadBool("Values", "Serial", true));
   EXPECT_EQ(ini.ReadFloat("Values", "YMax", 50.5), 50.5);
   EXPECT_EQ(ini.ReadString("Values", "X", "d"), "d");
-  EXPECT_FALSE(std::filesystem::exists(dir.Path("Tavrolin.Ini")));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("Tavrolin.Ini")));
 }
 
 TEST_F(IniFileTest, WriteThatCannotReachTheFileRaisesWithTheFullPath) {
-  std::vector<std::string> paths = {dir.Path("missing/Tavrolin.Ini"), dir.Dir()};
+  std::vector<std::string> paths = {dir.File("missing/Tavrolin.Ini"), dir.path.string()};
   std::string folder = dir.UnwritableFolder();
   if (!folder.empty()) paths.push_back(folder + "/Tavrolin.Ini");
   for (const auto& path : paths) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/errors.h"
-#include "tests/platform/tempdir.h"
+#include "tests/support/tempdir.h"
 
 using plat::EInOutError;
 using plat::TextFile;
@@ -20,7 +20,7 @@ class TextFileTest : public ::testing::Test {
  protected:
   std::vector<std::string> ReadAll(const std::string& name) {
     TextFile f;
-    f.Assign(dir.Path(name));
+    f.Assign(dir.File(name));
     f.Reset();
     std::vector<std::string> lines;
     while (!f.Eof()) lines.push_back(f.ReadLine());
@@ -29,7 +29,7 @@ class TextFileTest : public ::testing::Test {
   }
   long SizeOnDisk(const std::string& name) {
     struct stat st;
-    return stat(dir.Path(name).c_str(), &st) == 0 ? st.st_size : -1;
+    return stat(dir.File(name).c_str(), &st) == 0 ? st.st_size : -1;
   }
   TempDir dir;
 };
@@ -56,15 +56,15 @@ TEST_F(TextFileTest, SplitsLinesAtCarriageReturns) {
       {"line longer than any buffer", std::string(10000, 'y') + "\r\n", {std::string(10000, 'y')}},
   };
   for (const auto& c : cases) {
-    dir.Put("in.txt", c.bytes);
+    dir.Write("in.txt", c.bytes);
     EXPECT_EQ(ReadAll("in.txt"), c.lines) << c.what;
   }
 }
 
 TEST_F(TextFileTest, ReadingAtTheEndGivesEmptyLinesAndResetRewinds) {
-  dir.Put("in.txt", "20000\r\n");
+  dir.Write("in.txt", "20000\r\n");
   TextFile f;
-  f.Assign(dir.Path("in.txt"));
+  f.Assign(dir.File("in.txt"));
   f.Reset();
   EXPECT_EQ(f.ReadLine(), "20000");
   EXPECT_TRUE(f.Eof());
@@ -76,18 +76,18 @@ TEST_F(TextFileTest, ReadingAtTheEndGivesEmptyLinesAndResetRewinds) {
 }
 
 TEST_F(TextFileTest, EmptyFileReadsOneEmptyLine) {
-  dir.Put("empty.txt", "");
+  dir.Write("empty.txt", "");
   TextFile f;
-  f.Assign(dir.Path("empty.txt"));
+  f.Assign(dir.File("empty.txt"));
   f.Reset();
   EXPECT_TRUE(f.Eof());
   EXPECT_EQ(f.ReadLine(), "");
 }
 
 TEST_F(TextFileTest, WritesLinesWithCrLfAndTruncatesAnExistingFile) {
-  dir.Put("log.txt", "old content that is longer than the new one\r\n");
+  dir.Write("log.txt", "old content that is longer than the new one\r\n");
   TextFile f;
-  f.Assign(dir.Path("log.txt"));
+  f.Assign(dir.File("log.txt"));
   f.Rewrite();
   EXPECT_TRUE(f.IsOpenForWriting());
   f.WriteLine("15.03.2024 14:03:27");
@@ -95,12 +95,12 @@ TEST_F(TextFileTest, WritesLinesWithCrLfAndTruncatesAnExistingFile) {
   f.Write("x");
   f.Close();
   EXPECT_FALSE(f.IsOpen());
-  EXPECT_EQ(dir.Get("log.txt"), "15.03.2024 14:03:27\r\n20000\r\nx");
+  EXPECT_EQ(dir.Read("log.txt"), "15.03.2024 14:03:27\r\n20000\r\nx");
 }
 
 TEST_F(TextFileTest, BufferReachesTheFileOnlyWhenFullOrFlushed) {
   TextFile f(128);
-  f.Assign(dir.Path("log.txt"));
+  f.Assign(dir.File("log.txt"));
   f.Rewrite();
   EXPECT_EQ(SizeOnDisk("log.txt"), 0);
   f.WriteLine("15.03.2024 14:03:27");                 // 21 bytes
@@ -113,30 +113,30 @@ TEST_F(TextFileTest, BufferReachesTheFileOnlyWhenFullOrFlushed) {
   f.Flush();
   EXPECT_EQ(SizeOnDisk("log.txt"), 129);
   // Another program sees the flushed text while the log is still open.
-  EXPECT_EQ(dir.Get("log.txt").substr(0, 21), "15.03.2024 14:03:27\r\n");
+  EXPECT_EQ(dir.Read("log.txt").substr(0, 21), "15.03.2024 14:03:27\r\n");
   EXPECT_TRUE(f.IsOpen());
 }
 
 TEST_F(TextFileTest, AssignAndDestructionFlushAnOpenFile) {
   {
     TextFile f;
-    f.Assign(dir.Path("a.txt"));
+    f.Assign(dir.File("a.txt"));
     f.Rewrite();
     f.WriteLine("first");
-    f.Assign(dir.Path("b.txt"));
+    f.Assign(dir.File("b.txt"));
     EXPECT_FALSE(f.IsOpen());
-    EXPECT_EQ(f.Name(), dir.Path("b.txt"));
+    EXPECT_EQ(f.Name(), dir.File("b.txt"));
     f.Rewrite();
     f.WriteLine("second");
   }
-  EXPECT_EQ(dir.Get("a.txt"), "first\r\n");
-  EXPECT_EQ(dir.Get("b.txt"), "second\r\n");
+  EXPECT_EQ(dir.Read("a.txt"), "first\r\n");
+  EXPECT_EQ(dir.Read("b.txt"), "second\r\n");
 }
 
 TEST_F(TextFileTest, ReadsBackAFullDayOfLines) {
   const int kLines = 86400;
   TextFile out;
-  out.Assign(dir.Path("day.txt"));
+  out.Assign(dir.File("day.txt"));
   out.Rewrite();
   out.WriteLine("15.03.2024 00:00:00");
   for (int i = 0; i < kLines; ++i) out.WriteLine(std::to_string(19000 + i % 2000));
@@ -170,31 +170,31 @@ TEST_F(TextFileTest, RaisesTheRunTimesErrorNumbers) {
   const ErrorCase cases[] = {
       {"missing file",
        [](TextFile& f, const TempDir& d) {
-         f.Assign(d.Path("missing.txt"));
+         f.Assign(d.File("missing.txt"));
          f.Reset();
        },
        2, "Datei nicht gefunden"},
       {"reading in a missing folder",
        [](TextFile& f, const TempDir& d) {
-         f.Assign(d.Path("nofolder/x.txt"));
+         f.Assign(d.File("nofolder/x.txt"));
          f.Reset();
        },
        3, "Ungültiger Dateiname"},
       {"creating in a missing folder",
        [](TextFile& f, const TempDir& d) {
-         f.Assign(d.Path("nofolder/x.txt"));
+         f.Assign(d.File("nofolder/x.txt"));
          f.Rewrite();
        },
        3, "Ungültiger Dateiname"},
       {"reading a folder",
        [](TextFile& f, const TempDir& d) {
-         f.Assign(d.Dir());
+         f.Assign(d.path.string());
          f.Reset();
        },
        5, "Dateizugriff verweigert"},
       {"creating over a folder",
        [](TextFile& f, const TempDir& d) {
-         f.Assign(d.Dir());
+         f.Assign(d.path.string());
          f.Rewrite();
        },
        5, "Dateizugriff verweigert"},
@@ -210,22 +210,22 @@ TEST_F(TextFileTest, RaisesTheRunTimesErrorNumbers) {
        "E/A-Fehler 103"},
       {"reading a file open for writing",
        [](TextFile& f, const TempDir& d) {
-         f.Assign(d.Path("out.txt"));
+         f.Assign(d.File("out.txt"));
          f.Rewrite();
          f.ReadLine();
        },
        104, "E/A-Fehler 104"},
       {"end test on a file open for writing",
        [](TextFile& f, const TempDir& d) {
-         f.Assign(d.Path("out.txt"));
+         f.Assign(d.File("out.txt"));
          f.Rewrite();
          f.Eof();
        },
        104, "E/A-Fehler 104"},
       {"writing a file open for reading",
        [](TextFile& f, const TempDir& d) {
-         d.Put("in.txt", "x\r\n");
-         f.Assign(d.Path("in.txt"));
+         d.Write("in.txt", "x\r\n");
+         f.Assign(d.File("in.txt"));
          f.Reset();
          f.WriteLine("20000");
        },
@@ -270,7 +270,7 @@ TEST_F(TextFileTest, NoDescriptorLeftGives4) {
   // The sanitizers' own checks need descriptors while the error is being raised.
   GTEST_SKIP() << "not under the sanitizers";
 #endif
-  dir.Put("in.txt", "x\r\n");
+  dir.Write("in.txt", "x\r\n");
   int lowestFree = dup(0);
   close(lowestFree);
   rlimit saved;
@@ -279,7 +279,7 @@ TEST_F(TextFileTest, NoDescriptorLeftGives4) {
   low.rlim_cur = lowestFree;  // the next descriptor is one too many
   setrlimit(RLIMIT_NOFILE, &low);
   TextFile f;
-  f.Assign(dir.Path("in.txt"));
+  f.Assign(dir.File("in.txt"));
   std::string message;
   int code = ErrorOf([&] { f.Reset(); }, &message);
   setrlimit(RLIMIT_NOFILE, &saved);
@@ -302,20 +302,20 @@ TEST_F(TextFileTest, UnwrittenTextIsKeptAndCloseStillReleasesTheFile) {
 }
 
 TEST_F(TextFileTest, FailedOpenLeavesTheFileClosed) {
-  dir.Put("in.txt", "x\r\n");
+  dir.Write("in.txt", "x\r\n");
   TextFile f;
-  f.Assign(dir.Path("in.txt"));
+  f.Assign(dir.File("in.txt"));
   f.Reset();
-  f.Assign(dir.Path("missing.txt"));
+  f.Assign(dir.File("missing.txt"));
   EXPECT_EQ(ErrorOf([&] { f.Reset(); }), 2);
   EXPECT_FALSE(f.IsOpen());
   EXPECT_EQ(ErrorOf([&] { f.ReadLine(); }), 103);
 }
 
 TEST_F(TextFileTest, FlushOfAFileOpenForReadingDoesNothing) {
-  dir.Put("in.txt", "a\r\nb\r\n");
+  dir.Write("in.txt", "a\r\nb\r\n");
   TextFile f;
-  f.Assign(dir.Path("in.txt"));
+  f.Assign(dir.File("in.txt"));
   f.Reset();
   EXPECT_EQ(f.ReadLine(), "a");
   f.Flush();
