@@ -7,7 +7,7 @@
 #include "app/qtdialogs.h"
 #include "app/tavrolin.h"
 #include "platform/numtext.h"
-#include "replay/zeit_u.h"
+#include "app/zeit_u.h"
 #include "serial/qthandover.h"
 
 int main(int argc, char** argv) {

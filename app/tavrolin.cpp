@@ -10,13 +10,12 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include "app/deferredmessages.h"
 #include "app/handlerguard.h"
 #include "app/image.h"
 #include "app/programfont.h"
 #include "app/spinedit.h"
 #include "chart/chartexport.h"
-#include "chart/chartframe.h"
-#include "live/deferredmessages.h"
 
 TForm1* Form1 = nullptr;
 TForm2* Form2 = nullptr;
@@ -42,7 +41,7 @@ TForm1::TForm1(std::string exeDir, QWidget* parent)
   setWindowTitle("Tavrolin");
   setFont(ProgramFont());
   CreateControls();
-  SetUpComm1();
+  WireComm1();
   ApplyOuterBounds();
   WireEvents();
   Guarded([this] { FormCreate(); });
@@ -100,11 +99,9 @@ void TForm1::CreateControls() {
   for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 }
 
-// Comm1 as stored with the window: the device name is replaced at every Start.
-void TForm1::SetUpComm1() {
-  Comm1.SetDeviceName("Com4");
-  Comm1.SetMonitorEvents(kAllCommEvents);
-  Comm1.SetBaudRate(br4800);
+// Comm1's line is set up by the live recorder's port (live/commport.h); its events
+// come here.
+void TForm1::WireComm1() {
   Comm1.OnRxChar = [this](TObject* sender, int count) { Comm1RxChar(sender, count); };
   Comm1.OnDeviceLost = [this](TObject*, const ECommError& e) { Comm1DeviceLost(e.what()); };
   Comm1.OnHandlerError = [this](TObject*, std::exception_ptr e) {
@@ -143,11 +140,11 @@ void TForm1::LayOutChildren() {
 }
 
 void TForm1::FormCreate() {
-  S.ExeDir = exeDir_.empty() ? QCoreApplication::applicationDirPath().toStdString() : exeDir_;
-  if (S.ExeDir.back() != '/') S.ExeDir += '/';
+  ExeDir = exeDir_.empty() ? QCoreApplication::applicationDirPath().toStdString() : exeDir_;
+  if (ExeDir.back() != '/') ExeDir += '/';
   ReadSettings();
   S.XMax = SpinEditXMax->Value();
-  S.ChartBmpExists = S.ReplayReady = S.LogOpen = S.StartAsked = S.ReplayBusy = false;
+  S.ChartBmpExists = false;
   // Dates are written and read as dd.mm.yyyy and times as hh:mm:ss from here on
   // (platform/datetime.h); the decimal separator stays the user's.
 }
@@ -158,15 +155,10 @@ void TForm1::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void TForm1::StartButtClick() {
-  StartButtSerialPart();
-  StartButtFilePart();
-}
-
 void TForm1::FormClose() {
   if (Comm1.Enabled()) Comm1.Close();
   // A pass drawing between its lines stops before the chart it draws on goes.
-  if (S.PassRunning) S.EndPass = true;
+  Replay.EndRunningPass();
   S.ChartBmp.reset();
 }
 
@@ -174,24 +166,15 @@ void TForm1::FormDestroy() {
   if (destroyed_) return;
   destroyed_ = true;
   Guarded([this] {
-    if (S.LogOpen) {
-      S.DataFile.Flush();
-      S.DataFile.Close();
-    }
+    Live.FileClose();
     WriteSettings();
   });
 }
 
-void TForm1::SetValues() {
-  chart::SetValues(S, Image1->width(), Image1->height());
-}
-
 void TForm1::SpeichernClick() {
-  chart::SaveChartImage(S, SaveDialog1.FileName);
-}
-
-void TForm1::CopyChartToImage() {
-  if (S.ChartBmp) Image1->Draw(*S.ChartBmp);
+  // After a save the next point starts a new line rather than joining the caption's end.
+  if (chart::SaveChartImage(S.ChartBmp.get(), S.StartDate, S.StartHour, SaveDialog1.FileName))
+    S.PenUp = true;
 }
 
 int TForm1::ComboPortItemIndex() const {

@@ -1,5 +1,6 @@
-// The main window: its controls, its components and the handlers of its events. All
-// working state lives in the recorder state `S`.
+// The main window: its controls, its components and the handlers of its events. It is
+// the view of the live recorder and the replayer (live/, replay/), which hold the rules;
+// its handlers forward to them.
 #pragma once
 
 #include <QWidget>
@@ -9,7 +10,11 @@
 #include <functional>
 
 #include "app/filedialog.h"
-#include "app/recorderstate.h"
+#include "live/commport.h"
+#include "live/liverecorder.h"
+#include "live/recorderstate.h"
+#include "live/recorderview.h"
+#include "replay/replayer.h"
 #include "serial/commint.h"
 
 class QComboBox;
@@ -22,7 +27,7 @@ class TSpinEdit;
 class TForm2;
 class DeferredMessages;
 
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, public RecorderView, public StartTimeAsker {
   Q_OBJECT
  public:
   // `exeDir` stands in for the executable's folder (where the settings file lies) when
@@ -45,6 +50,9 @@ class TForm1 : public QWidget {
   DeferredMessages* LiveMessages;  // errors of live reception, shown without holding it up
 
   RecorderState S;
+  CommPort Port1{Comm1};
+  LiveRecorder Live{S, *this, Port1};
+  Replayer Replay{S, *this, *this};
 
   // Window events.
   void FormCreate();
@@ -75,10 +83,25 @@ class TForm1 : public QWidget {
   void BildZeichnen();
   void ReplayPass(const std::function<void()>& between = {});
 
+  // The recorder's view.
+  void ShowReceived(const std::string& text) override;
+  void ShowXValue(const std::string& text) override;
+  void ShowFrequency(const std::string& text) override;
+  void ShowStartTime(const std::string& text) override;
+  void ShowDate(const std::string& text) override;
+  void ShowRecording(bool recording) override;
+  ChartSize ChartArea() override;
+  void ChartReady(const chart::TBitmap& chart) override;
+  void Report(const std::string& text) override;
+  void ProcessMessages() override;
+  // The start-time dialog, for a replayed file without header line.
+  void AskStartTime(std::string& date, std::string& time) override;
+
   // Settings file next to the executable.
   void ReadSettings();
   void WriteSettings();
-  std::string IniFileName() const { return S.ExeDir + "Tavrolin.Ini"; }
+  std::string IniFileName() const { return ExeDir + "Tavrolin.Ini"; }
+  std::string ExeDir;  // directory of the executable, with trailing separator
 
   // The combo box's selected entry: -1 when none is (after typing into the field).
   int ComboPortItemIndex() const;
@@ -99,10 +122,8 @@ class TForm1 : public QWidget {
  private:
   void StartButtSerialPart();
   void StartButtFilePart();
-  bool TakeReceivedByte(char c);
-  bool TakeMeasurementLine(const std::string& line);
   void CreateControls();
-  void SetUpComm1();
+  void WireComm1();
   void WireEvents();
   void ApplyOuterBounds();
   void LayOutChildren();

@@ -30,40 +30,40 @@ bool FileExists(const std::string& name) {
 }
 
 // "Datum: " and the date of the chart's start hour, which may lie days after StartDate.
-std::string Caption(const RecorderState& s) {
+std::string Caption(plat::TDateTime startDate, int32_t startHour) {
   const plat::Extended start =
-      static_cast<plat::Extended>(s.StartDate) + static_cast<plat::Extended>(s.StartHour) / 24;
+      static_cast<plat::Extended>(startDate) + static_cast<plat::Extended>(startHour) / 24;
   return "Datum: " + plat::DateToStr(static_cast<double>(start));
 }
 
 }  // namespace
 
-// The original dropped the folder from a renamed file and relied on its dialog having
-// made that folder the current directory; here the folder is kept in the name instead,
-// which lands the file in the same place without touching the current directory.
+// The folder stays part of the name, so a renamed file lands in the chosen folder
+// whatever the current directory is.
 std::string ChartFileName(const std::string& chosen) {
   return Extension(chosen) == ".bmp" ? chosen : chosen + ".bmp";
 }
 
-void SaveChartImage(RecorderState& s, std::string& lastFileName) {
-  if (!s.ChartBmp) {
+bool SaveChartImage(TBitmap* chart, plat::TDateTime startDate, int32_t startHour,
+                    std::string& lastFileName) {
+  if (!chart) {
     plat::ShowMessage(kNoChartMessage);
-    return;
+    return false;
   }
   std::string chosen = lastFileName;
-  if (!plat::CurrentDialogs().ChooseFile({"Bmp|*.bmp", true}, chosen)) return;
+  if (!plat::CurrentDialogs().ChooseFile({"Bmp|*.bmp", true}, chosen)) return false;
   lastFileName = chosen;
 
   // The caption stays on the chart whether or not the file is written.
-  s.ChartBmp->Canvas().TextOut(32, 5, Caption(s));
+  chart->Canvas().TextOut(32, 5, Caption(startDate, startHour));
 
   const std::string name = ChartFileName(chosen);
   if (FileExists(name) &&
       !plat::CurrentDialogs().Confirm("Bestätigung",
                                       "Wollen Sie " + LastComponent(name) + " überschreiben?"))
-    return;
-  SaveBmpFile(*s.ChartBmp, name);
-  s.PenUp = true;  // the next point starts a new line rather than joining the caption's end
+    return false;
+  SaveBmpFile(*chart, name);
+  return true;
 }
 
 }  // namespace chart

@@ -1,9 +1,11 @@
 // "Save bmp": stamps the recording date onto the chart and writes it as a BMP file.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
-#include "app/recorderstate.h"
+#include "chart/canvas.h"
+#include "platform/datetime.h"
 
 namespace chart {
 
@@ -16,10 +18,12 @@ inline constexpr const char* kNoChartMessage =
 std::string ChartFileName(const std::string& chosen);
 
 // The Save button's work. Asks for a file name (offering lastFileName, which then holds
-// the name chosen), draws "Datum: dd.mm.yyyy" at (32, 5) on s.ChartBmp, asks before
-// overwriting an existing file, writes the file and sets s.PenUp. Without a chart it
-// only says so in a message box. File errors propagate (plat::EFCreateError,
-// plat::EWriteError) and leave s.PenUp as it was.
-void SaveChartImage(RecorderState& s, std::string& lastFileName);
+// the name chosen), draws "Datum: dd.mm.yyyy" (the date of the chart's start hour, which
+// may lie days after startDate) at (32, 5) on the chart, asks before overwriting an
+// existing file and writes the file. Returns true when the file was written: the next
+// point of the curve then starts a new line. Without a chart (null) it only says so in a
+// message box. File errors propagate (plat::EFCreateError, plat::EWriteError).
+bool SaveChartImage(TBitmap* chart, plat::TDateTime startDate, int32_t startHour,
+                    std::string& lastFileName);
 
 }  // namespace chart

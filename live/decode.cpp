@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "app/recorderstate.h"
 #include "chart/grhilf.h"
+#include "live/recorderstate.h"
 #include "platform/arith.h"
 #include "platform/numtext.h"
 

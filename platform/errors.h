@@ -1,6 +1,6 @@
 // Errors of the run time. Every failure is an exception; the handler boundary shows
-// its message in a box (see app/handlerguard.h). The German texts are the ones users
-// of the original run time know, kept here in one place.
+// its message in a box (see app/handlerguard.h). The program's messages of the run time
+// are German, as its users know them; the texts are kept here in one place.
 #pragma once
 
 #include <stdexcept>

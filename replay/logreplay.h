@@ -1,4 +1,4 @@
-// Reading a log file back onto the chart: helpers of the main window's replay passes.
+// Reading a log file back onto the chart: the rules of a replay pass (replayer.h).
 #pragma once
 
 #include <cstdint>

@@ -25,7 +25,7 @@
 
 #include "app/image.h"
 #include "app/tavrolin.h"
-#include "replay/zeit_u.h"
+#include "app/zeit_u.h"
 #include "serial/qthandover.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testdialogs.h"
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   form.S.PrevFrequency = 50;       // every value is accepted
-  form.S.LastDate = plat::Date();  // no second log at the first line
+  form.Live.SetLastDate(plat::Date());  // no second log at the first line
 
   const int total = static_cast<int>(seconds * rate);
   std::vector<Clock::time_point> written(total);
@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
   feeder.join();
   double cpu = CpuSeconds(RUSAGE_SELF) - cpu0 - feederCpu;
   form.StartButt->click();  // stop: the log is flushed and closed
-  std::string log = dir.Read(form.S.LogFileName);
+  std::string log = dir.Read(form.Live.LogFileName());
   int logged = static_cast<int>(std::count(log.begin(), log.end(), '\n')) - 1;
 
   // Latency: from a line's end written on the far side to the window showing it. The

@@ -17,7 +17,7 @@
 
 #include "app/tavrolin.h"
 #include "platform/dialogs.h"
-#include "replay/zeit_u.h"
+#include "app/zeit_u.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testdialogs.h"
 

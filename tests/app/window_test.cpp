@@ -106,7 +106,7 @@ TEST_F(Window, FirstStartWithoutSettingsFile) {
   EXPECT_EQ(f.S.XMax, 2);
   EXPECT_EQ(f.S.YMin, 49.5);
   EXPECT_EQ(f.S.YMax, 50.5);
-  EXPECT_EQ(f.S.ExeDir, dir.path.string() + "/");
+  EXPECT_EQ(f.ExeDir, dir.path.string() + "/");
   EXPECT_TRUE(dialogs.messages.empty());
 }
 
@@ -128,7 +128,7 @@ TEST_F(Window, NeitherModeStartDoesNothing) {
   EXPECT_TRUE(dialogs.offeredNames.empty());  // no open dialog
   EXPECT_FALSE(f.Comm1.Enabled());
   EXPECT_EQ(f.StartButt->text(), "Start");
-  EXPECT_FALSE(f.S.LogOpen);
+  EXPECT_FALSE(f.Live.LogOpen());
 }
 
 TEST_F(Window, ComboIndexFollowsChoiceAndTyping) {

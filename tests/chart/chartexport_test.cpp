@@ -32,12 +32,9 @@ class SaveChartTest : public ::testing::Test {
  protected:
   void SetUp() override {
     plat::SetDecimalSeparator('.');
-    s.XMax = 2;
-    s.YMin = 49.5;
-    s.YMax = 50.5;
     s.StartDate = plat::EncodeDate(2024, 3, 5);
     s.StartHour = 30;  // a replay offset past midnight: the caption shows the next day
-    chart::SetValues(s, 400, 150);
+    chart::SetValues(s.ChartBmp, {0, 2, 49.5, 50.5, s.StartHour}, 400, 150);
     cwd = fs::current_path();
   }
   void TearDown() override { EXPECT_EQ(fs::current_path(), cwd) << "the folder changed"; }
@@ -47,13 +44,19 @@ class SaveChartTest : public ::testing::Test {
   void Save(std::optional<std::string> name, bool yes = false) {
     d.choice = name;
     d.answer = yes;
-    chart::SaveChartImage(s, lastName);
+    if (chart::SaveChartImage(s.ChartBmp.get(), s.StartDate, s.StartHour, lastName))
+      s.PenUp = true;  // as the window does: the next point starts a new line
   }
 
   TempDir dir;
   charttest::DialogsScope scope;
   charttest::RecordingDialogs& d = scope.dialogs;
-  RecorderState s;
+  struct {
+    std::unique_ptr<chart::TBitmap> ChartBmp;
+    plat::TDateTime StartDate = 0;
+    int32_t StartHour = 0;
+    bool PenUp = false;  // set when a file was written
+  } s;
   std::string lastName;
   fs::path cwd;
   const std::string caption = "Datum: 06.03.2024";
@@ -165,7 +168,6 @@ TEST_F(SaveChartTest, AcceptedOverwriteReplacesTheFile) {
 
 TEST_F(SaveChartTest, WithoutAChartOnlySaysSo) {
   s.ChartBmp.reset();
-  s.ChartBmpExists = false;
   Save(dir.File("netz.bmp"));
   EXPECT_EQ(d.messages, std::vector<std::string>{chart::kNoChartMessage});
   EXPECT_TRUE(d.fileOptions.empty());

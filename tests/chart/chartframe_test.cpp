@@ -34,7 +34,9 @@ class ChartFrameTest : public ::testing::Test {
   }
   charttest::DialogsScope scope;
   std::vector<std::string>& messages = scope.dialogs.messages;
-  RecorderState s;
+  // The values a chart is drawn from, and the chart.
+  chart::ChartRange s{0, 0, 0, 0, 0};
+  std::unique_ptr<TBitmap> frame;
 };
 
 // The worked example as its parts are listed, drawn one by one with the canvas.
@@ -71,10 +73,9 @@ std::unique_ptr<TBitmap> ExpectedWorkedExample() {
 }
 
 TEST_F(ChartFrameTest, WorkedExample) {
-  chart::SetValues(s, 1100, 562);
-  ASSERT_TRUE(s.ChartBmp);
-  const TBitmap& bmp = *s.ChartBmp;
-  EXPECT_TRUE(s.ChartBmpExists);
+  chart::SetValues(frame, s, 1100, 562);
+  ASSERT_TRUE(frame);
+  const TBitmap& bmp = *frame;
   EXPECT_EQ(bmp.Width(), 1100);
   EXPECT_EQ(bmp.Height(), 562);
   EXPECT_TRUE(messages.empty());
@@ -118,35 +119,32 @@ TEST_F(ChartFrameTest, WorkedExample) {
   EXPECT_EQ(c.PenPos().y, 27371);
   EXPECT_EQ(c.PenColor, chart::clRed);
   EXPECT_EQ(c.PenWidth, 1);
-  EXPECT_EQ(s.XMin, 0);
 }
 
 TEST_F(ChartFrameTest, RebuildDiscardsThePlottedData) {
-  chart::SetValues(s, 1100, 562);
-  const std::vector<uint8_t> first = s.ChartBmp->Pixels();
-  GrHilf::WLineTo(*s.ChartBmp, 1, 50);
-  ASSERT_NE(s.ChartBmp->Pixels(), first);
-  s.XMin = 7;
-  chart::SetValues(s, 1100, 562);
-  EXPECT_EQ(s.ChartBmp->Pixels(), first);
-  EXPECT_EQ(s.XMin, 0);
+  chart::SetValues(frame, s, 1100, 562);
+  const std::vector<uint8_t> first = frame->Pixels();
+  GrHilf::WLineTo(*frame, 1, 50);
+  ASSERT_NE(frame->Pixels(), first);
+  chart::SetValues(frame, s, 1100, 562);
+  EXPECT_EQ(frame->Pixels(), first);
 }
 
 TEST_F(ChartFrameTest, HourLabelsAcrossMidnight) {
   s.StartHour = 22;
   s.XMax = 5;
-  chart::SetValues(s, 1100, 562);
+  chart::SetValues(frame, s, 1100, 562);
   const char* hours[] = {"22", "23", "0", "1", "2", "3"};
   for (int i = 0; i < 6; ++i)
-    EXPECT_TRUE(TextAt(*s.ChartBmp, GrHilf::WorldToBmpX(i) - 3, 547, hours[i])) << hours[i];
+    EXPECT_TRUE(TextAt(*frame, GrHilf::WorldToBmpX(i) - 3, 547, hours[i])) << hours[i];
 }
 
 TEST_F(ChartFrameTest, ReversedYRangeComplainsTwiceAndDrawsTheRest) {
   s.YMin = 50.5;
   s.YMax = 49.5;
-  chart::SetValues(s, 1100, 562);
+  chart::SetValues(frame, s, 1100, 562);
   EXPECT_EQ(messages, (std::vector<std::string>{kYLabelMessage, kYLabelMessage}));
-  const TBitmap& bmp = *s.ChartBmp;
+  const TBitmap& bmp = *frame;
   // One grey line at YMin, no value labels or lines, the mirrored tolerance lines.
   std::vector<int> rows;
   for (int y = 0; y < 562; ++y)
@@ -159,18 +157,17 @@ TEST_F(ChartFrameTest, ReversedYRangeComplainsTwiceAndDrawsTheRest) {
 }
 
 TEST_F(ChartFrameTest, EmptyYRangeStopsAtTheFirstToleranceLine) {
-  chart::SetValues(s, 300, 200);
+  chart::SetValues(frame, s, 300, 200);
   s.YMin = s.YMax = 50;
   try {
-    chart::SetValues(s, 1100, 562);
+    chart::SetValues(frame, s, 1100, 562);
     FAIL() << "no error";
   } catch (const plat::ERangeError& e) {
     EXPECT_EQ(e.Message(), "Fehler bei Bereichsprüfung");
   }
-  ASSERT_TRUE(s.ChartBmp);
-  EXPECT_EQ(s.ChartBmp->Width(), 1100);
-  EXPECT_TRUE(s.ChartBmpExists);
-  const TBitmap& bmp = *s.ChartBmp;
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->Width(), 1100);
+  const TBitmap& bmp = *frame;
   EXPECT_EQ(bmp.Canvas().PenColor, chart::clGreen);
   EXPECT_EQ(bmp.Canvas().PenWidth, 1);
   // Grid, labels and axes are there; no green yet.
@@ -197,20 +194,20 @@ TEST_F(ChartFrameTest, TinyImagesRepairTheRectangle) {
   };
   for (const auto& c : cases) {
     messages.clear();
-    chart::SetValues(s, c.w, c.h);
+    chart::SetValues(frame, s, c.w, c.h);
     EXPECT_EQ(messages, c.messages) << c.w << "x" << c.h;
-    EXPECT_EQ(s.ChartBmp->Width(), c.w);
+    EXPECT_EQ(frame->Width(), c.w);
     EXPECT_GT(GrHilf::State().X1, GrHilf::State().X0);
     EXPECT_GT(GrHilf::State().Y1, GrHilf::State().Y0);
   }
 }
 
-// A whole chart with a data curve and a caption against the committed file, so that any
+// A whole frame with a data curve and a caption against the committed file, so that any
 // drift in drawing shows. TAVROLIN_UPDATE_GOLDEN=1 writes the file anew.
 TEST_F(ChartFrameTest, GoldenChart) {
-  chart::SetValues(s, 1100, 562);
-  TBitmap& bmp = *s.ChartBmp;
-  // A wavering curve, a gap, a jump far off the chart and back, all drawn in red.
+  chart::SetValues(frame, s, 1100, 562);
+  TBitmap& bmp = *frame;
+  // A wavering curve, a gap, a jump far off the frame and back, all drawn in red.
   GrHilf::WLineTo(bmp, 0.05, 50.01);
   for (int i = 1; i <= 300; ++i) {
     const double x = 0.05 + i * 0.004;

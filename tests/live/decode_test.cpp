@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/recorderstate.h"
+#include "live/recorderstate.h"
 #include "chart/grhilf.h"
 #include "live/decode.h"
 #include "platform/errors.h"

@@ -13,7 +13,7 @@
 #include <filesystem>
 
 #include "app/image.h"
-#include "live/deferredmessages.h"
+#include "app/deferredmessages.h"
 #include "serial/qthandover.h"
 #include "tests/support/windowfixture.h"
 
@@ -55,7 +55,7 @@ class Live : public WindowFixture {
   void StartPrimed() {
     form->StartButt->click();
     form->S.PrevFrequency = 50;
-    form->S.LastDate = plat::Date();
+    form->Live.SetLastDate(plat::Date());
   }
   void At(int h, int m, int s, int day = 15) { clock.Set({2024, 3, day, h, m, s, 0}); }
   void Send(const std::string& bytes) {
@@ -112,7 +112,7 @@ TEST_F(Live, FirstLineAfterProgramStartOpensASecondLog) {
   f.StartButt->click();
   Send("20000\r\n");
   ASSERT_TRUE(QTest::qWaitFor([&] { return f.EditRxData->text() == "14:10:00 20000"; }, 5000));
-  EXPECT_EQ(f.S.LogFileName, LogName("20240315_141000"));
+  EXPECT_EQ(f.Live.LogFileName(), LogName("20240315_141000"));
   f.StartButt->click();
   EXPECT_EQ(dir.Read(LogName("20240315_141000")), "15.03.2024 14:10:00\r\n20000\r\n");
 }
@@ -124,7 +124,7 @@ TEST_F(Live, DeviceThatDoesNotExist) {
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0], "Error accessing specified device (Error: 2) ");
   EXPECT_EQ(f.StartButt->text(), "Start");
-  EXPECT_TRUE(f.S.LogOpen);
+  EXPECT_TRUE(f.Live.LogOpen());
   // The next Start ends the header-only log before it begins a new one.
   At(14, 5, 0);
   f.ComboPort->setEditText(QString::fromStdString(slavePath));
@@ -205,7 +205,7 @@ TEST_F(Live, MidnightStartsANewLogCountedFromHourZero) {
   Send("20010\r\n");
   ASSERT_TRUE(QTest::qWaitFor([&] { return f.EditRxData->text() == "00:00:01 20010"; }, 5000));
   EXPECT_EQ(f.S.StartHour, 0);
-  EXPECT_EQ(f.S.XOrigin, plat::EncodeDate(2024, 3, 15));
+  EXPECT_EQ(f.Live.XOrigin(), plat::EncodeDate(2024, 3, 15));
   EXPECT_EQ(f.EditXZeit->text(), "0.0003");
   EXPECT_EQ(f.EditDatum->text(), "15.03.2024");
   f.StartButt->click();
@@ -233,7 +233,7 @@ TEST_F(Live, DeviceUnpluggedWhileRecording) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.messages.empty(); }, 5000));
   EXPECT_FALSE(f.Comm1.Enabled());
   EXPECT_EQ(f.StartButt->text(), "Start");
-  EXPECT_FALSE(f.S.LogOpen);
+  EXPECT_FALSE(f.Live.LogOpen());
   EXPECT_NE(dialogs.messages[0].find("was lost"), std::string::npos) << dialogs.messages[0];
   EXPECT_EQ(dir.Read(LogName("20240315_140327")), "15.03.2024 14:03:27\r\n20000\r\n19990\r\n");
   Settle();

@@ -71,9 +71,9 @@ TEST_F(Replay, LogWithHeaderStartsAtItsWholeHour) {
   EXPECT_NEAR(f.S.XValue, 0.0575 + 2 / 3600.0, 1e-12);
   EXPECT_EQ(f.EditDatum->text(), "15.03.2024");
   EXPECT_EQ(f.EditStartZeit->text(), "14:03:27");
-  EXPECT_EQ(f.S.LineNo, 4);
-  EXPECT_FALSE(f.S.ReplayBusy);
-  EXPECT_FALSE(f.S.ReplayFile.IsOpen());
+  EXPECT_EQ(f.Replay.LineNo(), 4);
+  EXPECT_FALSE(f.Replay.Busy());
+  EXPECT_FALSE(f.Replay.FileOpen());
   EXPECT_FALSE(f.Image1->Picture().isNull());
 }
 
@@ -129,7 +129,7 @@ TEST_F(Replay, FileWithoutHeaderAsksOncePerChosenFile) {
   EXPECT_EQ(modalShown, 1);
   EXPECT_EQ(f.S.StartDate, plat::EncodeDate(2023, 12, 24));
   EXPECT_EQ(f.S.StartHour, 12);
-  EXPECT_EQ(f.S.LineNo, 3);  // the first line was read again as data
+  EXPECT_EQ(f.Replay.LineNo(), 3);  // the first line was read again as data
   EXPECT_NEAR(f.S.XValue, 0.5 + 2 / 3600.0, 1e-12);
   f.SpinEditXMax->SetValue(3);  // another pass over the same file
   EXPECT_EQ(modalShown, 1);
@@ -144,9 +144,9 @@ TEST_F(Replay, DialogClosedWithoutValidEntries) {
   StartWith("raw.txt");
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0], "'' ist kein gültiges Datum");
-  EXPECT_FALSE(f.S.StartAsked);
-  EXPECT_TRUE(f.S.ReplayBusy);
-  EXPECT_FALSE(f.S.ReplayFile.IsOpen());
+  EXPECT_FALSE(f.Replay.StartAsked());
+  EXPECT_TRUE(f.Replay.Busy());
+  EXPECT_FALSE(f.Replay.FileOpen());
   AnswerStartTime("8:05", "1.2.2024", false);  // other shapes the conversion accepts
   StartWith("raw.txt");
   EXPECT_EQ(f.S.StartHour, 8);
@@ -177,7 +177,7 @@ TEST_F(Replay, LfOnlyFileIsOneLine) {
   EXPECT_EQ(modalShown, 1);
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0], "Error in line 1: \n\r15.03.2024 14:03:27\n20000\n20000");
-  EXPECT_FALSE(f.S.ReplayBusy);
+  EXPECT_FALSE(f.Replay.Busy());
 }
 
 TEST_F(Replay, EmptyAndHeaderOnlyFilesDrawAnEmptyChart) {
@@ -186,13 +186,13 @@ TEST_F(Replay, EmptyAndHeaderOnlyFilesDrawAnEmptyChart) {
   StartWith("header.txt");
   EXPECT_TRUE(dialogs.messages.empty());
   EXPECT_EQ(RedInImage(), 0);
-  EXPECT_FALSE(f.S.ReplayBusy);
+  EXPECT_FALSE(f.Replay.Busy());
   dir.Write("empty.txt", "");
   AnswerStartTime("12:30:00", "24.12.2023");
   StartWith("empty.txt");
   EXPECT_EQ(modalShown, 1);
   EXPECT_TRUE(dialogs.messages.empty());
-  EXPECT_FALSE(f.S.ReplayBusy);
+  EXPECT_FALSE(f.Replay.Busy());
 }
 
 TEST_F(Replay, ValuesAreDrawnOneSecondApart) {
@@ -213,14 +213,14 @@ TEST_F(Replay, BadValueEndsThePassAndClosesTheFile) {
   StartWith("log.txt");
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0], "'12a45' ist kein gültiger Integerwert");
-  EXPECT_EQ(f.S.LineNo, 3);
-  EXPECT_TRUE(f.S.ReplayBusy);  // the spin edits start no pass now...
-  EXPECT_FALSE(f.S.ReplayFile.IsOpen());
+  EXPECT_EQ(f.Replay.LineNo(), 3);
+  EXPECT_TRUE(f.Replay.Busy());  // the spin edits start no pass now...
+  EXPECT_FALSE(f.Replay.FileOpen());
   f.SpinEditXMax->SetValue(3);
   EXPECT_EQ(dialogs.messages.size(), 1u);
   dir.Write("log.txt", Log({"15.03.2024 14:03:27", "20000"}));
   StartWith("log.txt");  // ...but Start does
-  EXPECT_FALSE(f.S.ReplayBusy);
+  EXPECT_FALSE(f.Replay.Busy());
 }
 
 TEST_F(Replay, MissingFileIsReported) {
@@ -234,7 +234,7 @@ TEST_F(Replay, CancelledDialogChangesNothing) {
   TForm1& f = CreateInFileMode();
   dialogs.fileAnswers.push_back(std::nullopt);
   f.StartButt->click();
-  EXPECT_FALSE(f.S.ReplayReady);
+  EXPECT_FALSE(f.Replay.Ready());
   EXPECT_FALSE(f.S.ChartBmp);
 }
 
@@ -251,7 +251,7 @@ TEST_F(Replay, SpinEditsDuringAPassOnlyStoreTheirValues) {
   StartWith("log.txt");
   EXPECT_EQ(dialogs.messages.size(), 1u);  // no second pass was started
   EXPECT_EQ(f.S.XMax, 7);
-  EXPECT_EQ(f.S.OffsetHours, 2);
+  EXPECT_EQ(f.Replay.OffsetHours(), 2);
   EXPECT_EQ(f.S.StartHour, 14);  // the running pass kept its offset
   // Both values were moves: the spin edits lifted the pen between them.
   int red = 0;
@@ -265,7 +265,7 @@ TEST_F(Replay, StartDuringAPassIsIgnored) {
   dialogs.onMessage = [&](const std::string&) { f.StartButt->click(); };
   StartWith("log.txt");
   EXPECT_EQ(dialogs.offeredNames.size(), 1u);
-  EXPECT_FALSE(f.S.ReplayBusy);
+  EXPECT_FALSE(f.Replay.Busy());
 }
 
 TEST_F(Replay, ClosingTheWindowDuringAPassEndsIt) {
@@ -274,8 +274,8 @@ TEST_F(Replay, ClosingTheWindowDuringAPassEndsIt) {
   dialogs.onMessage = [&](const std::string&) { f.close(); };
   StartWith("log.txt");
   EXPECT_FALSE(f.S.ChartBmp);
-  EXPECT_FALSE(f.S.ReplayFile.IsOpen());
-  EXPECT_EQ(f.S.LineNo, 2);
+  EXPECT_FALSE(f.Replay.FileOpen());
+  EXPECT_EQ(f.Replay.LineNo(), 2);
 }
 
 TEST(ReplayHelpers, HeaderShape) {
@@ -320,7 +320,7 @@ TEST_F(Replay, OffsetInSerialModeIsNotTaken) {
   TForm1& f = Create();  // serial mode
   f.S.PenUp = false;
   f.SpinOffset->SetValue(4);
-  EXPECT_EQ(f.S.OffsetHours, 0);
+  EXPECT_EQ(f.Replay.OffsetHours(), 0);
   f.SpinEditXMax->SetValue(9);
   EXPECT_EQ(f.S.XMax, 9);
   EXPECT_FALSE(f.S.PenUp);

@@ -5,7 +5,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "replay/zeit_u.h"
+#include "app/zeit_u.h"
 #include "tests/support/testdialogs.h"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include "app/tavrolin.h"
 #include "platform/datetime.h"
 #include "platform/numtext.h"
-#include "replay/zeit_u.h"
+#include "app/zeit_u.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testdialogs.h"
 

@@ -1,4 +1,4 @@
-#include "live/deferredmessages.h"
+#include "app/deferredmessages.h"
 
 #include <QMetaObject>
 

@@ -1,4 +1,4 @@
-#include "replay/zeit_u.h"
+#include "app/zeit_u.h"
 
 #include <QKeyEvent>
 #include <QLabel>

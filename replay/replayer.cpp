@@ -1,0 +1,89 @@
+#include "replay/replayer.h"
+
+#include "live/decode.h"
+#include "platform/dialogs.h"
+#include "platform/numtext.h"
+#include "replay/logreplay.h"
+
+Replayer::Replayer(RecorderState& s, RecorderView& view, StartTimeAsker& asker)
+    : s_(s), view_(view), asker_(asker) {}
+
+void Replayer::Choose(const std::string& fileName) {
+  fileName_ = fileName;
+  lineNo_ = 0;
+  ready_ = true;
+  s_.PenUp = true;
+  startAsked_ = false;
+}
+
+void Replayer::Redraw() {
+  s_.PenUp = true;
+  if (!busy_) Pass();
+}
+
+void Replayer::StartZeitLesen() {
+  if (!ready_) return;
+  busy_ = true;
+  passRunning_ = true;
+  endPass_ = false;
+  file_.Assign(fileName_);
+  file_.Reset();
+  lineNo_ = 0;
+  std::string first = plat::Trim(file_.ReadLine());
+  ++lineNo_;
+  if (IsHeaderLine(first)) {
+    s_.StartDate = plat::StrToDate(first.substr(0, 10));
+    s_.StartTime = plat::StrToTime(first.substr(11, 8));
+    return;
+  }
+  file_.Reset();
+  lineNo_ = 0;
+  if (startAsked_) return;  // the answer given for this file holds
+  std::string date, time;
+  asker_.AskStartTime(date, time);
+  s_.StartDate = plat::StrToDate(date);
+  s_.StartTime = plat::StrToTime(time);
+  startAsked_ = true;
+}
+
+void Replayer::BildZeichnen() {
+  if (!ready_) return;
+  view_.ShowStartTime(plat::TimeToStr(s_.StartTime));
+  s_.StartHour = ReplayStartHour(s_.StartTime, offsetHours_);
+  view_.ShowDate(plat::DateToStr(s_.StartHour / 24.0 + s_.StartDate));
+  ChartSize area = view_.ChartArea();
+  NewChart(s_, area.width, area.height);
+  int32_t i = 0;
+  while (!file_.Eof()) {
+    std::string line = plat::Trim(file_.ReadLine());
+    ++lineNo_;
+    if (line.size() == 5) {
+      s_.XValue = ReplayX(s_.StartTime, s_.StartHour, i);
+      DecodeAndPlot(s_, line, s_.XValue);
+      ++i;
+    } else {
+      plat::ShowMessage(LineErrorMessage(lineNo_, line));
+    }
+    view_.ProcessMessages();
+    if (endPass_) break;  // the window is closing and has released the chart
+  }
+  file_.Close();
+  if (!endPass_ && s_.ChartBmp) view_.ChartReady(*s_.ChartBmp);
+  busy_ = false;
+}
+
+void Replayer::Pass(const std::function<void()>& between) {
+  try {
+    StartZeitLesen();
+    if (between) between();
+    BildZeichnen();
+  } catch (...) {
+    passRunning_ = false;
+    try {
+      if (file_.IsOpen()) file_.Close();
+    } catch (...) {  // a file that was only read: closing it cannot lose anything
+    }
+    throw;
+  }
+  passRunning_ = false;
+}
