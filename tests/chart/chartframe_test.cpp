@@ -243,3 +243,17 @@ TEST_F(ChartFrameTest, GoldenChart) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ChartFrameTest, HeavyHourLinesEveryFiveHours) {
+  s.XMax = 10;
+  chart::SetValues(frame, s, 1100, 562);
+  for (int hour = 0; hour <= 10; ++hour) {
+    const int x = GrHilf::WorldToBmpX(hour) + (hour == 10 ? -1 : 0);
+    const TColor expected = hour % 5 == 0 ? chart::clBlack : chart::clGray;
+    EXPECT_EQ(frame->Pixel(x, 300), expected) << "hour " << hour;
+  }
+}
+
+}  // namespace

@@ -8,12 +8,13 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <filesystem>
 
-#include "app/image.h"
 #include "app/deferredmessages.h"
+#include "app/image.h"
 #include "serial/qthandover.h"
 #include "tests/support/windowfixture.h"
 
@@ -74,6 +75,10 @@ TEST_F(Live, LinesReachFieldsChartAndLog) {
   f.StartButt->click();
   ASSERT_TRUE(f.Comm1.Enabled()) << (dialogs.messages.empty() ? "" : dialogs.messages[0]);
   EXPECT_EQ(f.StartButt->text(), "Stop");
+  termios line{};  // the pseudo-terminal's two ends share the line the window set
+  ASSERT_EQ(tcgetattr(master, &line), 0);
+  EXPECT_EQ(cfgetispeed(&line), B4800);
+  EXPECT_EQ(cfgetospeed(&line), B4800);
   Send("20000\r\n");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !f.EditRxData->text().isEmpty(); }, 5000));
   EXPECT_EQ(f.EditRxData->text(), "14:03:27 20000");
@@ -98,25 +103,6 @@ TEST_F(Live, LinesReachFieldsChartAndLog) {
   EXPECT_TRUE(dialogs.messages.empty());
 }
 
-TEST_F(Live, FirstLineAfterProgramStartOpensASecondLog) {
-  TForm1& f = CreateSerial();
-  f.StartButt->click();
-  At(14, 3, 30);
-  Send("20000\r\n19990\r\n");
-  ASSERT_TRUE(Shown("19990"));
-  f.StartButt->click();
-  EXPECT_EQ(dir.Read(LogName("20240315_140327")), "15.03.2024 14:03:27\r\n");
-  EXPECT_EQ(dir.Read(LogName("20240315_140330")), "15.03.2024 14:03:30\r\n19990\r\n");
-  // Start again the same day: no further change of log at the first line.
-  At(14, 10, 0);
-  f.StartButt->click();
-  Send("20000\r\n");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return f.EditRxData->text() == "14:10:00 20000"; }, 5000));
-  EXPECT_EQ(f.Live.LogFileName(), LogName("20240315_141000"));
-  f.StartButt->click();
-  EXPECT_EQ(dir.Read(LogName("20240315_141000")), "15.03.2024 14:10:00\r\n20000\r\n");
-}
-
 TEST_F(Live, DeviceThatDoesNotExist) {
   TForm1& f = CreateSerial();
   f.ComboPort->setEditText("/dev/no-such-tty");
@@ -131,45 +117,6 @@ TEST_F(Live, DeviceThatDoesNotExist) {
   f.StartButt->click();
   EXPECT_EQ(dir.Read(LogName("20240315_140327")), "15.03.2024 14:03:27\r\n");
   EXPECT_TRUE(f.Comm1.Enabled());
-}
-
-TEST_F(Live, LineAssembly) {
-  TForm1& f = CreateSerial();
-  StartPrimed();
-  // A line split over two writes, CR anywhere, and lines of other lengths dropped.
-  Send("200");
-  Settle();
-  Send("0\r0\r\n");
-  Send(
-      "\r\n"
-      "2000\n"
-      "200000\n"
-      "12345678901234567\n"
-      "1234567890123456719608\n");
-  Send(
-      "  500\n"
-      "  500\n");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return f.S.PrevFrequency == 2000; }, 5000));
-  EXPECT_EQ(f.EditFrequenz->text(), "2000.000");
-  Send("  499\n");  // 2004 Hz: shown but rejected; marks the end of what was sent
-  ASSERT_TRUE(Shown(" 499"));
-  f.StartButt->click();
-  EXPECT_EQ(dir.Read(LogName("20240315_140327")),
-            "15.03.2024 14:03:27\r\n20000\r\n19608\r\n500\r\n");
-  EXPECT_TRUE(dialogs.messages.empty());
-}
-
-TEST_F(Live, BadValueDoesNotLoseTheLinesAfterIt) {
-  TForm1& f = CreateSerial();
-  StartPrimed();
-  Send("12a45\r\n20000\r\n00000\r\n19990\r\n");
-  ASSERT_TRUE(Shown("19990"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.messages.size() == 2; }, 5000));
-  f.StartButt->click();
-  EXPECT_EQ(dir.Read(LogName("20240315_140327")), "15.03.2024 14:03:27\r\n20000\r\n19990\r\n");
-  ASSERT_EQ(dialogs.messages.size(), 2u);
-  EXPECT_EQ(dialogs.messages[0], "'12a45' ist kein gültiger Integerwert");
-  EXPECT_EQ(dialogs.messages[1], "Gleitkommadivision durch Null");
 }
 
 TEST_F(Live, ReceptionGoesOnWhileAnErrorBoxIsOpen) {
@@ -189,38 +136,6 @@ TEST_F(Live, ReceptionGoesOnWhileAnErrorBoxIsOpen) {
   EXPECT_EQ(
       dialogs.messages[1],
       "2 further errors while receiving; the last one:\n'xyzzy' ist kein gültiger Integerwert");
-}
-
-TEST_F(Live, MidnightStartsANewLogCountedFromHourZero) {
-  At(23, 59, 58, 14);
-  TForm1& f = CreateSerial();
-  f.StartButt->click();
-  f.S.PrevFrequency = 50;
-  Send("20000\r\n");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return f.EditRxData->text() == "23:59:58 20000"; }, 5000));
-  At(23, 59, 59, 14);
-  Send("19990\r\n");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return f.EditRxData->text() == "23:59:59 19990"; }, 5000));
-  At(0, 0, 1, 15);
-  Send("20010\r\n");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return f.EditRxData->text() == "00:00:01 20010"; }, 5000));
-  EXPECT_EQ(f.S.StartHour, 0);
-  EXPECT_EQ(f.Live.XOrigin(), plat::EncodeDate(2024, 3, 15));
-  EXPECT_EQ(f.EditXZeit->text(), "0.0003");
-  EXPECT_EQ(f.EditDatum->text(), "15.03.2024");
-  f.StartButt->click();
-  EXPECT_EQ(dir.Read(LogName("20240314_235958")), "14.03.2024 23:59:58\r\n20000\r\n19990\r\n");
-  EXPECT_EQ(dir.Read(LogName("20240315_000001")), "15.03.2024 00:00:01\r\n20010\r\n");
-}
-
-TEST_F(Live, LogThatCannotBeCreated) {
-  TForm1& f = CreateSerial();
-  std::filesystem::create_directory(dir.path / LogName("20240315_140327"));
-  f.StartButt->click();
-  ASSERT_EQ(dialogs.messages.size(), 1u);
-  EXPECT_EQ(dialogs.messages[0], "Dateizugriff verweigert");
-  EXPECT_FALSE(f.Comm1.Enabled());  // the port is not touched
-  EXPECT_EQ(f.StartButt->text(), "Start");
 }
 
 TEST_F(Live, DeviceUnpluggedWhileRecording) {

@@ -101,26 +101,6 @@ TEST_F(Replay, OffsetMovesTheLeftEdge) {
   }
 }
 
-TEST_F(Replay, EveryWholeHourStartsTheChartAtThatHour) {
-  TForm1& f = CreateInFileMode();
-  for (int hour = 0; hour < 24; ++hour) {
-    char header[32];
-    std::snprintf(header, sizeof header, "15.03.2024 %02d:00:00", hour);
-    dir.Write("log.txt", Log({header, "20000"}));
-    StartWith("log.txt");
-    EXPECT_EQ(f.S.StartHour, hour);
-    EXPECT_EQ(f.S.XValue, 0.0) << hour;
-  }
-}
-
-TEST_F(Replay, HeaderWithBlanksIsRecognised) {
-  TForm1& f = CreateInFileMode();
-  dir.Write("log.txt", Log({"  15.03.2024 14:03:27 \t", "20000"}));
-  StartWith("log.txt");
-  EXPECT_EQ(modalShown, 0);
-  EXPECT_EQ(f.S.StartHour, 14);
-}
-
 TEST_F(Replay, FileWithoutHeaderAsksOncePerChosenFile) {
   TForm1& f = CreateInFileMode();
   dir.Write("raw.txt", Repeat("20000", 3));
@@ -151,33 +131,6 @@ TEST_F(Replay, DialogClosedWithoutValidEntries) {
   StartWith("raw.txt");
   EXPECT_EQ(f.S.StartHour, 8);
   EXPECT_EQ(f.EditDatum->text(), "01.02.2024");
-}
-
-TEST_F(Replay, LinesOfOtherLengthsAreReportedWithTheirNumber) {
-  TForm1& f = CreateInFileMode();
-  dir.Write("log.txt", Log({"15.03.2024 14:03:27", "20000", "20000", "20000", "20000", "20000",
-                            " 2000", "20000", ""}));
-  StartWith("log.txt");
-  ASSERT_EQ(dialogs.messages.size(), 2u);
-  EXPECT_EQ(dialogs.messages[0], "Error in line 7: \n\r2000");
-  EXPECT_EQ(dialogs.messages[1], "Error in line 9: \n\r");
-  // The skipped line takes no time: the line after it is the sixth value.
-  EXPECT_NEAR(f.S.XValue, 0.0575 + 5 / 3600.0, 1e-12);
-  // A second pass over the same file counts the lines the same way.
-  f.SpinEditXMax->SetValue(4);
-  ASSERT_EQ(dialogs.messages.size(), 4u);
-  EXPECT_EQ(dialogs.messages[2], "Error in line 7: \n\r2000");
-}
-
-TEST_F(Replay, LfOnlyFileIsOneLine) {
-  TForm1& f = CreateInFileMode();
-  dir.Write("lf.txt", "15.03.2024 14:03:27\n20000\n20000\n");
-  AnswerStartTime("12:30:00", "24.12.2023");
-  StartWith("lf.txt");
-  EXPECT_EQ(modalShown, 1);
-  ASSERT_EQ(dialogs.messages.size(), 1u);
-  EXPECT_EQ(dialogs.messages[0], "Error in line 1: \n\r15.03.2024 14:03:27\n20000\n20000");
-  EXPECT_FALSE(f.Replay.Busy());
 }
 
 TEST_F(Replay, EmptyAndHeaderOnlyFilesDrawAnEmptyChart) {
@@ -276,13 +229,6 @@ TEST_F(Replay, ClosingTheWindowDuringAPassEndsIt) {
   EXPECT_FALSE(f.S.ChartBmp);
   EXPECT_FALSE(f.Replay.FileOpen());
   EXPECT_EQ(f.Replay.LineNo(), 2);
-}
-
-TEST(ReplayHelpers, HeaderShape) {
-  EXPECT_TRUE(IsHeaderLine("15.03.2024 14:03:27"));
-  EXPECT_TRUE(IsHeaderLine("ab.cd.efgh ij:kl:mn"));  // the conversions check the rest
-  EXPECT_FALSE(IsHeaderLine("15.03.2024 14:03"));
-  EXPECT_FALSE(IsHeaderLine("15/03/2024 14:03:27"));
 }
 
 }  // namespace

@@ -1,0 +1,212 @@
+// The replayer's rules without a window: real log files in a temporary folder, a fake
+// view, and the start-time question answered by the test.
+#include "replay/replayer.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/datetime.h"
+#include "platform/numtext.h"
+#include "replay/logreplay.h"
+#include "tests/support/fakeview.h"
+#include "tests/support/tempdir.h"
+#include "tests/support/testdialogs.h"
+
+namespace {
+
+// Lines joined with CR LF after every line, as the live log writes them.
+std::string Log(std::initializer_list<std::string> lines) {
+  std::string text;
+  for (const std::string& l : lines) text += l + "\r\n";
+  return text;
+}
+
+class ScriptedAsker : public StartTimeAsker {
+ public:
+  std::string date, time;
+  int asked = 0;
+  void AskStartTime(std::string& d, std::string& t) override {
+    ++asked;
+    d = date;
+    t = time;
+  }
+};
+
+class ReplayCore : public ::testing::Test {
+ protected:
+  TempDir dir;
+  TestDialogs dialogs;  // the line reports are boxes the pass waits for
+  RecorderState s;
+  FakeView view;
+  ScriptedAsker asker;
+  Replayer replay{s, view, asker};
+
+  ReplayCore() {
+    plat::SetDecimalSeparator('.');
+    s.XMax = 5;
+    s.YMin = 49.5;
+    s.YMax = 50.5;
+  }
+  // Start in file mode with `content` as the chosen file.
+  void Replay(const std::string& content, int offset = 0) {
+    dir.Write("log.txt", content);
+    replay.Choose(dir.File("log.txt"));
+    replay.Pass([&] { replay.SetOffsetHours(offset); });
+  }
+};
+
+TEST_F(ReplayCore, HeaderSetsTheStartAndTheChartsWholeHour) {
+  struct Case {
+    const char* header;
+    int offset;
+    int startHour;
+    const char* date;
+    double firstX;
+  } cases[] = {
+      {"15.03.2024 14:03:27", 0, 14, "15.03.2024", 0.0575},
+      {"15.03.2024 14:45:00", 0, 14, "15.03.2024", 0.75},  // truncated, never rounded
+      {"15.03.2024 14:03:27", 3, 17, "15.03.2024", -2.9425},
+      {"15.03.2024 22:30:00", 2, 24, "16.03.2024", -1.5},
+      {"15.03.2024 13:00:00", 0, 13, "15.03.2024", 0},
+      {"  15.03.2024 14:03:27 \t", 0, 14, "15.03.2024", 0.0575},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header);
+    Replay(Log({c.header, "20000"}), c.offset);
+    EXPECT_EQ(s.StartHour, c.startHour);
+    EXPECT_EQ(view.date, c.date);
+    EXPECT_NEAR(s.XValue, c.firstX, 1e-12);
+    EXPECT_EQ(view.startTime, plat::Trim(c.header).substr(11));
+    EXPECT_EQ(s.StartDate, plat::EncodeDate(2024, 3, 15));
+  }
+  EXPECT_EQ(asker.asked, 0);
+  EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(ReplayCore, PassDrawsEveryValueOneSecondApart) {
+  s.PrevFrequency = 50;
+  Replay(Log({"15.03.2024 14:03:27", "20000", "20000", "20000"}));
+  EXPECT_NEAR(s.XValue, 0.0575 + 2 / 3600.0, 1e-12);
+  EXPECT_EQ(replay.LineNo(), 4);
+  EXPECT_FALSE(replay.Busy());
+  EXPECT_FALSE(replay.FileOpen());
+  EXPECT_EQ(view.chartsReady, 1);
+  EXPECT_EQ(view.messagePasses, 3);  // input acts after every line
+}
+
+TEST_F(ReplayCore, FileWithoutHeaderAsksOncePerChosenFile) {
+  asker.date = "24.12.2023";
+  asker.time = "12:30:00";
+  Replay(Log({"20000", "20000", "20000"}));
+  EXPECT_EQ(asker.asked, 1);
+  EXPECT_EQ(s.StartDate, plat::EncodeDate(2023, 12, 24));
+  EXPECT_EQ(s.StartHour, 12);
+  EXPECT_EQ(replay.LineNo(), 3);  // the first line was read again as data
+  EXPECT_NEAR(s.XValue, 0.5 + 2 / 3600.0, 1e-12);
+  replay.Redraw();  // another pass over the same file
+  EXPECT_EQ(asker.asked, 1);
+  Replay(Log({"20000"}));  // a new choice asks again
+  EXPECT_EQ(asker.asked, 2);
+}
+
+TEST_F(ReplayCore, AnswersThatAreNoDateEndThePass) {
+  // The error reaches the caller, whose boundary shows it.
+  dir.Write("raw.txt", Log({"20000"}));
+  replay.Choose(dir.File("raw.txt"));
+  try {
+    replay.Pass();
+    ADD_FAILURE() << "no error";
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "'' ist kein gültiges Datum");
+  }
+  EXPECT_FALSE(replay.StartAsked());
+  EXPECT_TRUE(replay.Busy());
+  EXPECT_FALSE(replay.FileOpen());
+  asker.date = "1.2.2024";  // other shapes the conversion accepts
+  asker.time = "8:05";
+  replay.Choose(dir.File("raw.txt"));
+  replay.Pass();
+  EXPECT_EQ(s.StartHour, 8);
+  EXPECT_EQ(view.date, "01.02.2024");
+}
+
+TEST_F(ReplayCore, OtherLinesAreReportedWithTheirNumber) {
+  Replay(Log(
+      {"15.03.2024 14:03:27", "20000", "20000", "20000", "20000", "20000", " 2000", "20000", ""}));
+  ASSERT_EQ(dialogs.messages.size(), 2u);
+  EXPECT_EQ(dialogs.messages[0], "Error in line 7: \n\r2000");
+  EXPECT_EQ(dialogs.messages[1], "Error in line 9: \n\r");
+  // The skipped line takes no time: the line after it is the sixth value.
+  EXPECT_NEAR(s.XValue, 0.0575 + 5 / 3600.0, 1e-12);
+  replay.Redraw();
+  ASSERT_EQ(dialogs.messages.size(), 4u);
+  EXPECT_EQ(dialogs.messages[2], "Error in line 7: \n\r2000");
+}
+
+TEST_F(ReplayCore, LfOnlyFileIsOneLine) {
+  asker.date = "24.12.2023";
+  asker.time = "12:30:00";
+  Replay("15.03.2024 14:03:27\n20000\n20000\n");
+  EXPECT_EQ(asker.asked, 1);
+  EXPECT_EQ(dialogs.messages,
+            std::vector<std::string>{"Error in line 1: \n\r15.03.2024 14:03:27\n20000\n20000"});
+  EXPECT_FALSE(replay.Busy());
+}
+
+TEST_F(ReplayCore, BadValueEndsThePassUntilTheNextChoice) {
+  try {
+    Replay(Log({"15.03.2024 14:03:27", "20000", "12a45", "20000"}));
+    ADD_FAILURE() << "no error";
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "'12a45' ist kein gültiger Integerwert");
+  }
+  EXPECT_EQ(replay.LineNo(), 3);
+  EXPECT_TRUE(replay.Busy());
+  EXPECT_FALSE(replay.FileOpen());
+  view.chartsReady = 0;
+  replay.Redraw();  // busy: no pass
+  EXPECT_EQ(view.chartsReady, 0);
+  Replay(Log({"15.03.2024 14:03:27", "20000"}));
+  EXPECT_FALSE(replay.Busy());
+  EXPECT_EQ(view.chartsReady, 1);
+}
+
+TEST_F(ReplayCore, MissingFile) {
+  replay.Choose(dir.File("missing.txt"));
+  try {
+    replay.Pass();
+    ADD_FAILURE() << "no error";
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "Datei nicht gefunden");
+  }
+  EXPECT_FALSE(replay.PassRunning());
+}
+
+TEST_F(ReplayCore, EndingARunningPassStopsItAfterItsLine) {
+  int lines = 0;
+  view.onProcessMessages = [&] {
+    if (++lines == 2) replay.EndRunningPass();
+  };
+  Replay(Log({"15.03.2024 14:03:27", "20000", "20000", "20000"}));
+  EXPECT_EQ(replay.LineNo(), 3);
+  EXPECT_FALSE(replay.FileOpen());
+  EXPECT_EQ(view.chartsReady, 0);  // nothing is shown of a chart the window has let go
+  replay.EndRunningPass();         // no pass running: nothing to end
+  Replay(Log({"15.03.2024 14:03:27", "20000"}));
+  EXPECT_EQ(view.chartsReady, 1);
+}
+
+TEST_F(ReplayCore, WithoutAChoiceNothingIsDrawn) {
+  replay.Pass();
+  replay.Redraw();
+  EXPECT_FALSE(s.ChartBmp);
+  EXPECT_EQ(view.chartsReady, 0);
+}
+
+TEST(ReplayHelpers, HeaderShape) {
+  EXPECT_TRUE(IsHeaderLine("15.03.2024 14:03:27"));
+  EXPECT_TRUE(IsHeaderLine("ab.cd.efgh ij:kl:mn"));  // the conversions check the rest
+  EXPECT_FALSE(IsHeaderLine("15.03.2024 14:03"));
+  EXPECT_FALSE(IsHeaderLine("15/03/2024 14:03:27"));
+}
+
+}  // namespace
