@@ -8,6 +8,7 @@
 
 #include "app/image.h"
 #include "app/spinedit.h"
+#include "tests/support/labelcheck.h"
 #include "tests/support/windowfixture.h"
 
 namespace {
@@ -47,7 +48,12 @@ TEST_F(Window, ControlsSitWhereDesigned) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.text.toStdString());
     EXPECT_EQ(r.w->parentWidget(), f.Panel1);
-    EXPECT_EQ(r.w->geometry(), r.rect);
+    if (qobject_cast<QLabel*>(r.w)) {  // labels take the width of their text
+      EXPECT_EQ(r.w->pos(), r.rect.topLeft());
+      EXPECT_GE(r.w->height(), r.rect.height());
+    } else {
+      EXPECT_EQ(r.w->geometry(), r.rect);
+    }
     QString text;
     if (auto* l = qobject_cast<QLabel*>(r.w)) text = l->text();
     if (auto* e = qobject_cast<QLineEdit*>(r.w)) text = e->text();
@@ -62,6 +68,12 @@ TEST_F(Window, ControlsSitWhereDesigned) {
   for (int i = 0; i < f.ComboPort->count(); ++i) items << f.ComboPort->itemText(i);
   EXPECT_EQ(items.join(","), "Com1,Com2,Com3,Com4,Com5,Com6,Com7,Com8,Com9");
   EXPECT_TRUE(f.ComboPort->isEditable());
+}
+
+TEST_F(Window, LabelsShowTheirWholeText) {
+  TForm1& f = Create();
+  f.show();
+  ExpectLabelsShowWholeText(f);
 }
 
 TEST_F(Window, PanelAtTheBottomAndImageFillsTheRest) {
