@@ -118,7 +118,12 @@ void TForm1::Report(const std::string& text) {
   LiveMessages->Post(text);
 }
 void TForm1::ProcessMessages() {
+  // Looking for pending messages costs a system call, and a replay pass comes here after
+  // every line: they are processed at most once a millisecond, far within a frame.
+  constexpr qint64 kInterval = 1'000'000;  // ns
+  if (messagesLooked_.isValid() && messagesLooked_.nsecsElapsed() < kInterval) return;
   QApplication::processEvents();
+  messagesLooked_.start();
 }
 
 void TForm1::AskStartTime(std::string& date, std::string& time) {

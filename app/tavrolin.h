@@ -3,6 +3,7 @@
 // its handlers forward to them.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <string>
@@ -133,6 +134,7 @@ class TForm1 : public QWidget, public RecorderView, public StartTimeAsker {
   std::string exeDir_;
   bool framed_ = false;  // the bounds were applied again once the frame was known
   bool destroyed_ = false;
+  QElapsedTimer messagesLooked_;  // since pending messages were last processed
 };
 
 // The program's two windows, set at program start.
