@@ -85,8 +85,11 @@ void TForm1::CopyChartToImage() {
 }
 
 namespace {
+// A field is set only when its text changes: setting lays the text out and repaints it,
+// and most received lines leave some fields as they were.
 void SetText(QLineEdit* edit, const std::string& text) {
-  edit->setText(QString::fromStdString(text));
+  const QString shown = QString::fromStdString(text);
+  if (edit->text() != shown) edit->setText(shown);
 }
 }  // namespace
 

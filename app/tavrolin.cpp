@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "app/deferredmessages.h"
+#include "app/framepacer.h"
 #include "app/handlerguard.h"
 #include "app/image.h"
 #include "app/label.h"
@@ -39,6 +40,7 @@ TForm1::TForm1(std::string exeDir, QWidget* parent)
     : QWidget(parent), LiveMessages(new DeferredMessages(this)), exeDir_(std::move(exeDir)) {
   setWindowTitle("Tavrolin");
   setFont(ProgramFont());
+  new FramePacer(this);
   CreateControls();
   WireComm1();
   ApplyOuterBounds();
