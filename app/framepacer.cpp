@@ -13,18 +13,23 @@ FramePacer::FramePacer(QWidget* window) : QObject(window), window_(window) {
 }
 
 // A window paints what its controls marked as changed when it gets an update request;
-// one that comes within a frame of the last paint waits for the frame's end. The marked
-// parts stay marked meanwhile.
+// until it has painted, further changes are only marked and ask for nothing. A request
+// within a frame of the last paint is held back, the marked parts staying marked.
 bool FramePacer::eventFilter(QObject* watched, QEvent* event) {
   if (watched != window_ || event->type() != QEvent::UpdateRequest) return false;
-  const qint64 frame = FrameNs();
-  const qint64 since = sincePaint_.isValid() ? sincePaint_.nsecsElapsed() : frame;
-  if (since >= frame) {
+  if (FramePassed()) {
+    held_ = false;
+    due_.stop();
     sincePaint_.start();
     return false;
   }
-  if (!due_.isActive()) due_.start(static_cast<int>((frame - since + 999'999) / 1'000'000));
+  held_ = true;
+  if (!due_.isActive()) due_.start(static_cast<int>((FrameNs() + 999'999) / 1'000'000));
   return true;
+}
+
+bool FramePacer::FramePassed() const {
+  return !sincePaint_.isValid() || sincePaint_.nsecsElapsed() >= FrameNs();
 }
 
 qint64 FramePacer::FrameNs() const {
@@ -34,7 +39,7 @@ qint64 FramePacer::FrameNs() const {
 }
 
 void FramePacer::PaintNow() {
-  sincePaint_.invalidate();  // a frame has passed: the request goes through
+  sincePaint_.invalidate();  // the request goes through
   QEvent request(QEvent::UpdateRequest);
   QCoreApplication::sendEvent(window_, &request);
 }

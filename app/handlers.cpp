@@ -8,6 +8,7 @@
 #include <QRadioButton>
 
 #include "app/deferredmessages.h"
+#include "app/framepacer.h"
 #include "app/image.h"
 #include "app/spinedit.h"
 #include "app/tavrolin.h"
@@ -121,6 +122,7 @@ void TForm1::Report(const std::string& text) {
   LiveMessages->Post(text);
 }
 void TForm1::ProcessMessages() {
+  Pacer->PaintHeldIfDue();
   // Looking for pending messages costs a system call, and a replay pass comes here after
   // every line: they are processed at most once a millisecond, far within a frame.
   constexpr qint64 kInterval = 1'000'000;  // ns

@@ -40,7 +40,7 @@ TForm1::TForm1(std::string exeDir, QWidget* parent)
     : QWidget(parent), LiveMessages(new DeferredMessages(this)), exeDir_(std::move(exeDir)) {
   setWindowTitle("Tavrolin");
   setFont(ProgramFont());
-  new FramePacer(this);
+  Pacer = new FramePacer(this);
   CreateControls();
   WireComm1();
   ApplyOuterBounds();

@@ -27,6 +27,7 @@ class TImage;
 class TSpinEdit;
 class TForm2;
 class DeferredMessages;
+class FramePacer;
 
 class TForm1 : public QWidget, public RecorderView, public StartTimeAsker {
   Q_OBJECT
@@ -49,6 +50,7 @@ class TForm1 : public QWidget, public RecorderView, public StartTimeAsker {
   TFileDialog SaveDialog1{"Bmp|*.bmp", true, ""};
   TComm Comm1;
   DeferredMessages* LiveMessages;  // errors of live reception, shown without holding it up
+  FramePacer* Pacer;               // paints the window at most once a frame
 
   RecorderState S;
   CommPort Port1{Comm1};

@@ -77,8 +77,9 @@ int main(int argc, char** argv) {
   form.SetOuterWidth(1108);
   form.SetOuterHeight(658);
   form.show();
-  PaintWatch watch;
+  PaintWatch watch, fieldWatch;
   form.Image1->installEventFilter(&watch);
+  form.EditRxData->installEventFilter(&fieldWatch);
 
   int master, slave;
   char name[128];
@@ -144,7 +145,8 @@ int main(int argc, char** argv) {
               100 * cpu / wall);
   std::printf("line end to window updated: median %.2f ms, 99th percentile %.2f ms, max %.2f ms\n",
               Percentile(latency, 0.5), Percentile(latency, 0.99), Percentile(latency, 1.0));
-  std::printf("image repaints: %zu\n", watch.paints.size());
+  std::printf("repaints: image %zu, received field %zu\n", watch.paints.size(),
+              fieldWatch.paints.size());
   std::printf("messages shown: %zu\n", dialogs.messages.size());
   close(master);
   SetHandOver(nullptr);
