@@ -59,7 +59,7 @@ double Percentile(std::vector<double> v, double p) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   const double seconds = argc > 1 ? std::atof(argv[1]) : 60;
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
     std::printf("could not open %s: %s\n", name, dialogs.messages.back().c_str());
     return 1;
   }
-  form.S.PrevFrequency = 50;       // every value is accepted
+  form.S.PrevFrequency = 50;            // every value is accepted
   form.Live.SetLastDate(plat::Date());  // no second log at the first line
 
   const int total = static_cast<int>(seconds * rate);
