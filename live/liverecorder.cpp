@@ -24,12 +24,22 @@ void LiveRecorder::Start(const std::string& deviceName) {
   port_.Open(deviceName);
   s_.XValue = 0;
   view_.ShowRecording(true);
+  Tell(RecordingStatus::Recording);
 }
 
 void LiveRecorder::Stop() {
   port_.Close();
   view_.ShowRecording(false);
   FileClose();
+  Tell(RecordingStatus::Stopped);
+}
+
+void LiveRecorder::RemoveObserver(RecordingObserver* observer) {
+  observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+}
+
+void LiveRecorder::Tell(RecordingStatus status) {
+  for (RecordingObserver* o : observers_) o->StatusChanged(status);
 }
 
 void LiveRecorder::DeviceLost(const std::string& reason) {
@@ -143,6 +153,9 @@ bool LiveRecorder::TakeMeasurementLine(const std::string& line) {
   bool accepted = GateAndDraw(s_, s_.XValue);
   // The value counts as decoded even if the log cannot take it.
   s_.PrevFrequency = s_.Frequency;
-  if (accepted) dataFile_.WriteLine(value);
-  return accepted;
+  if (!accepted) return false;
+  dataFile_.WriteLine(value);
+  for (RecordingObserver* o : observers_)
+    o->ValueAccepted(static_cast<double>(now), value, s_.Frequency);
+  return true;
 }

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "live/port.h"
 #include "live/recorderstate.h"
 #include "live/recorderview.h"
+#include "live/recordingobserver.h"
 #include "platform/datetime.h"
 #include "platform/textfile.h"
 
@@ -26,6 +28,10 @@ class LiveRecorder {
   // Closes the port, then the log.
   void Stop();
   bool Recording() const { return port_.IsOpen(); }
+  // Observers are told of every accepted value and every change of status; they must
+  // outlive the recorder or be removed first.
+  void AddObserver(RecordingObserver* observer) { observers_.push_back(observer); }
+  void RemoveObserver(RecordingObserver* observer);
 
   // The port has `count` bytes waiting: reads them in turns of the read buffer, takes
   // them, shows the chart once if anything was drawn, then lets pending input act.
@@ -53,6 +59,7 @@ class LiveRecorder {
  private:
   bool TakeReceivedByte(char c);
   bool TakeMeasurementLine(const std::string& line);
+  void Tell(RecordingStatus status);
 
   RecorderState& s_;
   RecorderView& view_;
@@ -63,4 +70,5 @@ class LiveRecorder {
   plat::TextFile dataFile_;       // the live log
   std::string logFileName_;       // its name, without directory
   bool logOpen_ = false;
+  std::vector<RecordingObserver*> observers_;
 };

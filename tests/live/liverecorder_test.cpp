@@ -259,6 +259,26 @@ TEST_F(LiveCore, DeviceLostStopsAndSaysSoOnce) {
   EXPECT_EQ(dir.Read(kLog), std::string(kHeader) + "20000\r\n19990\r\n");
 }
 
+TEST_F(LiveCore, ObserversHearAcceptedValuesAndStatus) {
+  struct Heard : RecordingObserver {
+    std::vector<std::string> events;
+    void ValueAccepted(plat::TDateTime when, const std::string& value, double hz) override {
+      events.push_back(plat::TimeToStr(when) + " " + value + " " + plat::FormatFixed(hz, 7, 3));
+    }
+    void StatusChanged(RecordingStatus status) override {
+      events.push_back(status == RecordingStatus::Recording ? "recording" : "stopped");
+    }
+  } heard;
+  live.AddObserver(&heard);
+  StartPrimed();
+  Receive("20000\r\n19607\r\n");  // the second is gated out
+  live.Stop();
+  live.RemoveObserver(&heard);
+  live.Start("/dev/ttyUSB0");
+  EXPECT_EQ(heard.events,
+            (std::vector<std::string>{"recording", "14:03:27 20000 50.000", "stopped"}));
+}
+
 TEST(CommPortSetUp, TheDevicesLine) {
   TComm comm;
   CommPort port(comm);
