@@ -12,6 +12,16 @@
 
 namespace {
 
+bool Parses(plat::TDateTime (*parse)(const std::string&), const std::string& text,
+            plat::TDateTime& value) {
+  try {
+    value = parse(text);
+    return true;
+  } catch (const plat::EConvertError&) {
+    return false;
+  }
+}
+
 void ParseText(const std::string& text) {
   int32_t whole;
   if (plat::TryStrToInt(text, whole)) {
@@ -20,15 +30,13 @@ void ParseText(const std::string& text) {
   }
   double real;
   if (plat::TryTextToFloat(text, real)) FUZZ_CHECK(std::isfinite(real));
-  try {
-    const plat::TDateTime date = plat::StrToDate(text);
+  plat::TDateTime date, time;
+  if (Parses(plat::StrToDate, text, date))
     FUZZ_CHECK(plat::StrToDate(plat::DateToStr(date)) == date);
-  } catch (const plat::EConvertError&) {
-  }
-  try {
-    const plat::TDateTime time = plat::StrToTime(text);
-    FUZZ_CHECK(plat::StrToTime(plat::TimeToStr(time)) == time);
-  } catch (const plat::EConvertError&) {
+  if (Parses(plat::StrToTime, text, time)) {
+    int h, m, s, ms;
+    plat::DecodeTime(time, h, m, s, ms);  // the text keeps whole seconds
+    FUZZ_CHECK(plat::StrToTime(plat::TimeToStr(time)) == plat::EncodeTime(h, m, s, 0));
   }
 }
 
@@ -47,6 +55,8 @@ void WriteValue(double value, int precision, int digits) {
 // The whole input is the text, read in either decimal notation; its first bytes also
 // make the double that is written.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static plat::FixedClock clock({2024, 3, 15, 14, 3, 27, 0});  // a date without year is this year's
+  plat::SetClock(&clock);
   const std::string text(reinterpret_cast<const char*>(data), size);
   for (char separator : {'.', ','}) {
     plat::SetDecimalSeparator(separator);
