@@ -37,10 +37,12 @@ QLineEdit* MakeEdit(QWidget* parent, int x, int y, int w, int h) {
 }  // namespace
 
 TForm1::TForm1(std::string exeDir, QWidget* parent)
-    : QWidget(parent), LiveMessages(new DeferredMessages(this)), exeDir_(std::move(exeDir)) {
+    : QWidget(parent),
+      LiveMessages(new DeferredMessages(this)),
+      Pacer(new FramePacer(this)),
+      exeDir_(std::move(exeDir)) {
   setWindowTitle("Tavrolin");
   setFont(ProgramFont());
-  Pacer = new FramePacer(this);
   CreateControls();
   WireComm1();
   ApplyOuterBounds();
