@@ -72,7 +72,10 @@ std::vector<uint8_t> EncodeBmp4(const TBitmap& bmp) {
 }
 
 void SaveBmpFile(const TBitmap& bmp, const std::string& fileName) {
-  const std::vector<uint8_t> bytes = EncodeBmp4(bmp);
+  SaveFileBytes(EncodeBmp4(bmp), fileName);
+}
+
+void SaveFileBytes(const std::vector<uint8_t>& bytes, const std::string& fileName) {
   const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) throw plat::EFCreateError(fileName);
   size_t done = 0;
