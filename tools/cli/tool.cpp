@@ -32,6 +32,14 @@ class DialogsScope {
   plat::Dialogs* previous_;
 };
 
+// A wrong command line: what is wrong, then how the command is used.
+int UsageError(StderrDialogs& dialogs, std::FILE* err, Command command, const std::string& error) {
+  dialogs.SetFile("");
+  dialogs.ShowMessage("tavrolin-tool: " + error);
+  std::fputs((command == Command::None ? UsageText() : HelpText(command)).c_str(), err);
+  return kExitUsage;
+}
+
 // Runs `work` for one log; an error ends that log with its message.
 template <class Work>
 bool ForLog(StderrDialogs& dialogs, const std::string& log, Work work) {
@@ -68,13 +76,10 @@ std::string Targets(const Options& o, std::vector<std::string>& targets) {
   return "";
 }
 
-int Render(const Options& o, StderrDialogs& dialogs) {
+int Render(const Options& o, StderrDialogs& dialogs, std::FILE* err) {
   std::vector<std::string> targets;
   const std::string error = Targets(o, targets);
-  if (!error.empty()) {
-    dialogs.ShowMessage(error);
-    return kExitUsage;
-  }
+  if (!error.empty()) return UsageError(dialogs, err, o.command, error);
   int status = kExitOk;
   for (size_t i = 0; i < o.logs.size(); ++i) {
     const bool ok = ForLog(dialogs, o.logs[i], [&] {
@@ -121,19 +126,14 @@ int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   DialogsScope scope(dialogs);
   const ParseResult parsed = ParseOptions(args);
   const Options& o = parsed.options;
-  if (!parsed.error.empty()) {
-    dialogs.ShowMessage("tavrolin-tool: " + parsed.error);
-    const std::string usage = o.command == Command::None ? UsageText() : HelpText(o.command);
-    std::fputs(usage.c_str(), err);
-    return kExitUsage;
-  }
+  if (!parsed.error.empty()) return UsageError(dialogs, err, o.command, parsed.error);
   if (o.help) {
     std::fputs(o.command == Command::None ? UsageText().c_str() : HelpText(o.command).c_str(), out);
     return kExitOk;
   }
   switch (o.command) {
     case Command::Render:
-      return Render(o, dialogs);
+      return Render(o, dialogs, err);
     case Command::Stats:
       return Stats(o, dialogs, out);
     case Command::Csv:
