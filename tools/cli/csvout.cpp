@@ -1,17 +1,30 @@
 #include "tools/cli/csvout.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace cli {
 
 namespace {
 constexpr size_t kBlock = 64 * 1024;
-}
+constexpr size_t kTimeLength = 19;  // 2024-03-15T14:03:27
+}  // namespace
 
 std::string ExactNumber(double value) {
   char buf[64];
   const auto r = std::to_chars(buf, buf + sizeof buf, value);
   return std::string(buf, r.ptr);
+}
+
+// The frequency of a period is always the same: its text is kept, direct-mapped.
+char* CsvSink::FrequencyText(int32_t period, double frequency, char* at) {
+  Slot& slot = slots_[uint32_t(period) % kSlots];
+  if (slot.length == 0 || slot.period != period) {
+    slot.period = period;
+    slot.length =
+        uint8_t(std::to_chars(slot.text, slot.text + sizeof slot.text, frequency).ptr - slot.text);
+  }
+  return std::copy_n(slot.text, slot.length, at);
 }
 
 void CsvSink::Start(const LogStart& start) {
@@ -22,11 +35,11 @@ void CsvSink::Start(const LogStart& start) {
 void CsvSink::Value(int64_t index, int32_t period, double frequency) {
   char line[96];
   char* p = line;
-  for (const char* t = clock_->At(index); *t; ++t) *p++ = *t;
+  p = std::copy_n(clock_->At(index), kTimeLength, p);
   *p++ = ',';
   p = std::to_chars(p, line + sizeof line, period).ptr;
   *p++ = ',';
-  p = std::to_chars(p, line + sizeof line - 1, frequency).ptr;
+  p = FrequencyText(period, frequency, p);
   *p++ = '\n';
   buffer_.append(line, p);
   if (buffer_.size() >= kBlock) Flush();

@@ -2,6 +2,7 @@
 // replay takes them), its period in microseconds and its frequency in Hz.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -23,6 +24,15 @@ class CsvSink : public LogSink {
   bool Flush();
 
  private:
+  char* FrequencyText(int32_t period, double frequency, char* at);
+
+  static constexpr size_t kSlots = 1024;
+  struct Slot {
+    int32_t period = 0;
+    uint8_t length = 0;  // 0: empty
+    char text[32];
+  };
+  Slot slots_[kSlots];
   std::FILE* out_;
   std::optional<SecondClock> clock_;
   std::string buffer_;

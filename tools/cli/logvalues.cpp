@@ -26,6 +26,36 @@ LogStart ReadStart(plat::TextFile& file, StartTimeAsker& asker, int32_t& lineNo)
   return {plat::StrToDate(date), plat::StrToTime(time)};
 }
 
+// A log holds a few hundred distinct periods: each is decoded once, by the window's own
+// decode, and then found again by its value. Direct-mapped, so a miss simply decodes.
+class DecodeCache {
+ public:
+  // The frequency of the value text and its period; the decode's errors as it raises them.
+  double Decode(const std::string& valueText, int32_t& period) {
+    period = 0;
+    for (char c : valueText) {
+      if (c < '0' || c > '9') {  // a sign, hex digits, or no number at all
+        const double frequency = PeriodToFrequency(valueText);
+        period = plat::StrToInt(valueText);
+        return frequency;
+      }
+      period = period * 10 + (c - '0');
+    }
+    Slot& slot = slots_[size_t(period) % kSlots];
+    if (!slot.filled || slot.period != period) slot = {true, period, PeriodToFrequency(valueText)};
+    return slot.frequency;
+  }
+
+ private:
+  static constexpr size_t kSlots = 1024;
+  struct Slot {
+    bool filled = false;
+    int32_t period = 0;
+    double frequency = 0;
+  };
+  Slot slots_[kSlots];
+};
+
 // Two digits, or four, written into `at`.
 void Digits(char* at, int value, int count) {
   for (int i = count - 1; i >= 0; --i, value /= 10) at[i] = char('0' + value % 10);
@@ -40,6 +70,7 @@ void ReadLog(const std::string& fileName, StartTimeAsker& asker, LogSink& sink) 
   int32_t lineNo = 0;
   sink.Start(ReadStart(file, asker, lineNo));
   int64_t index = 0;
+  DecodeCache decode;
   while (!file.Eof()) {
     const std::string line = plat::Trim(file.ReadLine());
     ++lineNo;
@@ -47,8 +78,9 @@ void ReadLog(const std::string& fileName, StartTimeAsker& asker, LogSink& sink) 
       plat::ShowMessage(LineErrorMessage(lineNo, line));
       continue;
     }
-    const double frequency = PeriodToFrequency(line);  // raises the replay's errors
-    sink.Value(index++, plat::StrToInt(line), frequency);
+    int32_t period;
+    const double frequency = decode.Decode(line, period);  // raises the replay's errors
+    sink.Value(index++, period, frequency);
   }
   file.Close();
 }
@@ -62,13 +94,36 @@ SecondClock::SecondClock(const LogStart& start) : startDate_(start.date) {
 
 const char* SecondClock::At(int64_t seconds) {
   const int64_t total = startSecond_ + seconds;
-  const int64_t day = total / kSecondsPerDay;
-  if (day != dayOffset_) {  // only at midnight: the calendar is consulted once a day
-    dayOffset_ = day;
-    plat::DecodeDate(startDate_ + static_cast<double>(day), year_, month_, day_);
+  const int32_t secondOfDay = static_cast<int32_t>(total % kSecondsPerDay);
+  if (seconds == shown_ + 1 && secondOfDay != 0) {
+    Tick();  // the usual case: the next second of the same day
+  } else {
+    const int64_t day = total / kSecondsPerDay;
+    if (day != dayOffset_) {  // the calendar is consulted once a day
+      dayOffset_ = day;
+      plat::DecodeDate(startDate_ + static_cast<double>(day), year_, month_, day_);
+    }
+    Format(secondOfDay);
   }
-  Format(static_cast<int32_t>(total % kSecondsPerDay));
+  shown_ = seconds;
   return text_;
+}
+
+// hh:mm:ss one second on, digit by digit; never past 23:59:59.
+void SecondClock::Tick() {
+  const struct {
+    int at;
+    char last;
+  } digits[] = {{18, '9'}, {17, '5'}, {15, '9'}, {14, '5'}};
+  for (const auto& d : digits) {
+    if (text_[d.at] != d.last) {
+      ++text_[d.at];
+      return;
+    }
+    text_[d.at] = '0';
+  }
+  const int hour = (text_[11] - '0') * 10 + (text_[12] - '0') + 1;
+  Digits(text_ + 11, hour, 2);
 }
 
 void SecondClock::Format(int32_t secondOfDay) {

@@ -41,11 +41,13 @@ class SecondClock {
 
  private:
   void Format(int32_t secondOfDay);
+  void Tick();
 
   plat::TDateTime startDate_;
   int64_t startSecond_ = 0;  // of the start's day
   int64_t dayOffset_ = 0;    // days after the start's day of the date below
   int year_ = 0, month_ = 0, day_ = 0;
+  int64_t shown_ = -2;  // the seconds `text_` shows
   char text_[24] = "";
 };
 
