@@ -138,10 +138,26 @@ TEST_F(Tool, ValueThatIsNoNumberEndsThatLog) {
   }
 }
 
-TEST_F(Tool, MissingLogIsReported) {
-  ToolRun r = RunTool({"render", dir.File("none.txt"), "-o", dir.File("c.bmp")});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, dir.File("none.txt") + ": Datei nicht gefunden\n");
+TEST_F(Tool, ErrorsThatEndAPassInTheWindowEndTheLog) {
+  const std::string log = Put("log.txt", kHeaderLog);
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"render", dir.File("none.txt"), "-o", dir.File("c.bmp")},
+       dir.File("none.txt") + ": Datei nicht gefunden"},
+      // An empty frequency range puts the tolerance lines beyond 32 bits.
+      {{"render", log, "-o", dir.File("c.bmp"), "--ymin", "50", "--ymax", "50"},
+       log + ": Fehler bei Bereichsprüfung"},
+      {{"render", log, "-o", dir.File("kein/c.bmp")},
+       log + ": Datei " + dir.File("kein/c.bmp") + " kann nicht erstellt werden"},
+  };
+  for (const auto& c : cases) {
+    ToolRun r = RunTool(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.message + "\n");
+  }
+  EXPECT_FALSE(Exists("c.bmp"));
 }
 
 // Five values by hand: 50, 49.975012, 50.025013, 49.751244, 50 Hz; a 4-character line
