@@ -6,6 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 runs=${1:-15}
+export LC_ALL=C  # "." in the times, whatever the user's locale
 
 if ! command -v gnuplot >/dev/null; then
   sudo=""
@@ -43,9 +44,9 @@ measure() {
     local t0=$EPOCHREALTIME
     "$@" >/dev/null
     local t1=$EPOCHREALTIME
-    times+=("$(echo "($t1 - $t0) * 1000" | bc -l)")
+    times+=("$t0 $t1")
   done
-  printf '%s\n' "${times[@]}" | sort -g | awk -v name="$name" '
+  printf '%s\n' "${times[@]}" | awk '{ print ($2 - $1) * 1000 }' | sort -g | awk -v name="$name" '
     { t[NR] = $1 }
     END { printf "%-34s best %8.1f ms   median %8.1f ms\n", name, t[1], t[int((NR + 1) / 2)] }'
 }
