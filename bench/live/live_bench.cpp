@@ -134,10 +134,14 @@ int main(int argc, char** argv) {
 
   // Latency: from a line's end written on the far side to the window showing it. The
   // received field is set while the line is handled, and the chart is copied onto the
-  // image control in the same call; the repaint follows at the next turn of the loop.
-  std::vector<double> latency;
-  for (size_t i = 0; i < shown.size() && i < written.size(); ++i)
+  // image control in the same call; the repaint follows within a frame of the screen.
+  std::vector<double> latency, painted;
+  for (size_t i = 0; i < shown.size() && i < written.size(); ++i) {
     latency.push_back(std::chrono::duration<double, std::milli>(shown[i] - written[i]).count());
+    auto paint = std::lower_bound(fieldWatch.paints.begin(), fieldWatch.paints.end(), shown[i]);
+    if (paint != fieldWatch.paints.end())
+      painted.push_back(std::chrono::duration<double, std::milli>(*paint - written[i]).count());
+  }
   std::printf("fed %.0f s at %.1f lines/s through %s\n", seconds, rate, name);
   std::printf("lines sent %d, received %zu, logged %d (all accepted)\n", sent.load(), shown.size(),
               logged);
@@ -145,6 +149,8 @@ int main(int argc, char** argv) {
               100 * cpu / wall);
   std::printf("line end to window updated: median %.2f ms, 99th percentile %.2f ms, max %.2f ms\n",
               Percentile(latency, 0.5), Percentile(latency, 0.99), Percentile(latency, 1.0));
+  std::printf("line end to its field painted: median %.2f ms, 99th percentile %.2f ms\n",
+              Percentile(painted, 0.5), Percentile(painted, 0.99));
   std::printf("repaints: image %zu, received field %zu\n", watch.paints.size(),
               fieldWatch.paints.size());
   std::printf("messages shown: %zu\n", dialogs.messages.size());

@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
   for (int p = 0; p < passes; ++p) {
     dialogs.fileAnswers.push_back(log);
     clickHandled = {};
-    QTimer::singleShot(20, &target, [&] {
+    QTimer::singleShot(5, &target, [&] {
       clickPosted = Clock::now();
       QPoint c = target.rect().center();
       QApplication::postEvent(&target,
