@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
   form.Live.SetLastDate(plat::Date());  // no second log at the first line
 
   const int total = static_cast<int>(seconds * rate);
-  double cpu0 = bench::CpuSeconds(RUSAGE_SELF);
+  const double cpu0 = bench::CpuSeconds(RUSAGE_SELF), main0 = bench::CpuSeconds(RUSAGE_THREAD);
   bench::LineFeeder feeder(master, total, rate);
   const std::vector<Clock::time_point>& written = feeder.written;
 
@@ -110,7 +110,8 @@ int main(int argc, char** argv) {
   loop.exec();
   double wall = std::chrono::duration<double>(Clock::now() - t0).count();
   feeder.Join();
-  double cpu = bench::CpuSeconds(RUSAGE_SELF) - cpu0 - feeder.cpu;
+  const double mainCpu = bench::CpuSeconds(RUSAGE_THREAD) - main0;
+  const double cpu = bench::CpuSeconds(RUSAGE_SELF) - cpu0 - feeder.cpu;
   form.StartButt->click();  // stop: the log is flushed and closed
   std::string log = dir.Read(form.Live.LogFileName());
   int logged = static_cast<int>(std::count(log.begin(), log.end(), '\n')) - 1;
@@ -128,8 +129,11 @@ int main(int argc, char** argv) {
   std::printf("fed %.0f s at %.1f lines/s through %s\n", seconds, rate, name);
   std::printf("lines sent %d, received %zu, logged %d (all accepted)\n", feeder.sent.load(),
               shown.size(), logged);
-  std::printf("processor time of the program: %.2f s in %.1f s (%.1f%%)\n", cpu, wall,
+  std::printf("processor time of the program: %.2f s in %.1f s (%.2f%%)\n", cpu, wall,
               100 * cpu / wall);
+  std::printf(
+      "  of which the main thread: %.2f s (%.2f%%), the serial event thread and others: %.2f s\n",
+      mainCpu, 100 * mainCpu / wall, cpu - mainCpu);
   std::printf("line end to window updated: median %.2f ms, 99th percentile %.2f ms, max %.2f ms\n",
               Percentile(latency, 0.5), Percentile(latency, 0.99), Percentile(latency, 1.0));
   std::printf("line end to its field painted: median %.2f ms, 99th percentile %.2f ms\n",
