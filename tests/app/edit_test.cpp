@@ -1,6 +1,6 @@
 // The window's fields repaint only their inside when their text changes and copy their
-// frame's part there from a picture: the screen must show exactly what painting the
-// whole window afresh shows, and a field must look as a plain line edit does.
+// frame's part there from a picture: the screen must show exactly what repainting the
+// whole window shows, and a field must look as a plain line edit does.
 #include "app/edit.h"
 
 #include <QApplication>
@@ -18,7 +18,7 @@
 
 namespace {
 
-// The cursor stays shown, so that no blink falls between the screen and a fresh paint.
+// The cursor stays shown, so that no blink falls between two looks at the screen.
 class SteadyCursor {
  public:
   SteadyCursor() { QGuiApplication::styleHints()->setCursorFlashTime(0); }
@@ -35,6 +35,7 @@ QImage OnScreen(QWidget& window) {
       .convertToFormat(QImage::Format_RGB32);
 }
 
+// A fresh paint of the widget alone.
 QImage Fresh(QWidget& widget) {
   return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
@@ -52,14 +53,19 @@ class PaintWatch : public QObject {
 
 using Fields = WindowFixture;
 
-TEST_F(Fields, ScreenShowsWhatAFreshPaintShowsAfterEveryChange) {
+TEST_F(Fields, ScreenShowsWhatPaintingTheWholeWindowShowsAfterEveryChange) {
   SteadyCursor steady;
   TForm1& f = Create();
   f.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
   PaintWatch received, frequency;
   f.EditRxData->installEventFilter(&received);
   f.EditFrequenz->installEventFilter(&frequency);
+  auto paintedAfter = [](PaintWatch& watch, const std::function<void()>& act) {
+    const int before = watch.paints;
+    act();
+    return QTest::qWaitFor([&] { return watch.paints > before; }, 5000);
+  };
   struct Step {
     const char* what;
     std::function<void()> act;
@@ -81,17 +87,14 @@ TEST_F(Fields, ScreenShowsWhatAFreshPaintShowsAfterEveryChange) {
       {"focus elsewhere", [&] { f.EditRxData->setFocus(); }, frequency},
       {"the unfocused field's next value", [&] { f.ShowFrequency("50.111"); }, frequency},
   };
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
   for (const Step& step : steps) {
-    const int before = step.painted.paints;
-    step.act();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return step.painted.paints > before; }, 5000)) << step.what;
-    EXPECT_TRUE(OnScreen(f) == Fresh(f)) << step.what;
+    ASSERT_TRUE(paintedAfter(step.painted, step.act)) << step.what;
+    const QImage shown = OnScreen(f);
+    ASSERT_TRUE(paintedAfter(step.painted, [&] { f.update(); })) << step.what;
+    EXPECT_TRUE(shown == OnScreen(f)) << step.what;
   }
   // A new text repaints the inside only, not the frame.
-  const int before = received.paints;
-  f.ShowReceived("14:03:29 20000");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return received.paints > before; }, 5000));
+  ASSERT_TRUE(paintedAfter(received, [&] { f.ShowReceived("14:03:29 20000"); }));
   EXPECT_EQ(received.last, QRegion(f.EditRxData->Inside()));
 }
 
