@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing Tavrolin need, if missing.
+# "deps.sh package" adds what making the Debian package needs (scripts/package.sh).
 set -euo pipefail
 
 packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
           googletest libbenchmark-dev fonts-dejavu-core fonts-liberation2)
+# dpkg-shlibdeps (dpkg-dev) finds the libraries' packages, and needs file; rsvg-convert
+# renders the bitmap icons; desktop-file-validate checks the desktop entry.
+[ "${1:-}" = package ] && packages+=(dpkg-dev file librsvg2-bin desktop-file-utils)
 
 missing=()
 for p in "${packages[@]}"; do

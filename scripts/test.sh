@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Tavrolin with its tests and runs every test: the
 # normal build, then the AddressSanitizer + UndefinedBehaviorSanitizer build, then the
-# serial thread tests under ThreadSanitizer.
+# serial thread tests under ThreadSanitizer, then the Debian package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+scripts/deps.sh package
 jobs="$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 
@@ -29,4 +29,8 @@ configure build-tsan -DTAVROLIN_TSAN=ON -DTAVROLIN_BENCH=OFF
 cmake --build build-tsan -j"$jobs" --target serial_test serial_qt_test
 build-tsan/tests/serial/serial_test
 build-tsan/tests/serial/serial_qt_test
+
+# The Debian package: its contents, an unpacked copy, and (as root) an install and removal.
+echo "=== build-package"
+tests/packaging/package_test.sh
 echo "All tests passed."
