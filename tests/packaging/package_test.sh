@@ -112,18 +112,34 @@ else
 fi
 
 # --- a real install, run as the service's user, and a removal that leaves nothing behind
+# One such run at a time on a machine (test runs of other work trees may overlap); dpkg is
+# tried again while another package manager holds its lock.
+dpkg_waiting() {
+  for _ in $(seq 60); do
+    dpkg "$@" >"$scratch/dpkg.log" 2>&1 && return 0
+    grep -q 'lock' "$scratch/dpkg.log" || break
+    sleep 2
+  done
+  cat "$scratch/dpkg.log" >&2
+  return 1
+}
+if [ "$(id -u)" -eq 0 ]; then
+  exec 9>/run/lock/tavrolin-package-test.lock
+  flock 9
+fi
 if [ "$(id -u)" -ne 0 ]; then
   note "SKIPPED the real install: not root"
   exit 0
-elif dpkg-query -W -f='${Status}' tavrolin 2>/dev/null | grep -q 'installed'; then
-  note "SKIPPED the real install: tavrolin is installed on this machine"
+elif status=$(dpkg-query -W -f='${db:Status-Status}' tavrolin 2>/dev/null) &&
+  [ "$status" != not-installed ]; then
+  note "SKIPPED the real install: tavrolin is on this machine ($status)"
   exit 0
 elif getent passwd tavrolin >/dev/null || getent group tavrolin >/dev/null; then
   note "SKIPPED the real install: the user or group tavrolin exists on this machine"
   exit 0
 fi
-cleanups+=("dpkg --purge tavrolin >/dev/null 2>&1; userdel tavrolin 2>/dev/null; groupdel tavrolin 2>/dev/null")
-dpkg -i "$deb" >"$scratch/dpkg.log" 2>&1 || { cat "$scratch/dpkg.log" >&2; fail "dpkg -i"; }
+cleanups+=("dpkg_waiting --purge tavrolin; userdel tavrolin 2>/dev/null; groupdel tavrolin 2>/dev/null")
+dpkg_waiting -i "$deb" || fail "dpkg -i"
 IFS=: read -r _ _ uid _ _ home shell < <(getent passwd tavrolin) || fail "postinst made no user tavrolin"
 [ "$uid" -lt 1000 ] || fail "tavrolin is not a system user (uid $uid)"
 [ "$home" = /var/lib/tavrolin ] || fail "tavrolin's home is $home"
@@ -158,7 +174,7 @@ if $recorder; then
   note "tavrolin-record as user tavrolin with group dialout logged $values values, stopped on SIGTERM"
 fi
 
-dpkg -r tavrolin >"$scratch/dpkg.log" 2>&1 || { cat "$scratch/dpkg.log" >&2; fail "dpkg -r"; }
+dpkg_waiting -r tavrolin || fail "dpkg -r"
 for p in "${programs[@]}"; do [ ! -e "/usr/bin/$p" ] || fail "/usr/bin/$p left after dpkg -r"; done
-dpkg --purge tavrolin >/dev/null
+dpkg_waiting --purge tavrolin || fail "dpkg --purge"
 note "removed again"
