@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Tavrolin with its tests and runs every test: the
 # normal build, then the AddressSanitizer + UndefinedBehaviorSanitizer build, then the
+<<<<<<< HEAD
 # serial thread tests under ThreadSanitizer, then the Debian package.
+=======
+# serial thread tests under ThreadSanitizer, then (with clang) a short fuzzing run.
+>>>>>>> main
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh package
@@ -29,6 +33,8 @@ configure build-tsan -DTAVROLIN_TSAN=ON -DTAVROLIN_BENCH=OFF
 cmake --build build-tsan -j"$jobs" --target serial_test serial_qt_test
 build-tsan/tests/serial/serial_test
 build-tsan/tests/serial/serial_qt_test
+# The libFuzzer targets for a few seconds each, where clang is there.
+if command -v clang++ >/dev/null; then tests/fuzz/smoke.sh; fi
 
 # The Debian package: its contents, an unpacked copy, and (as root) an install and removal.
 echo "=== build-package"
