@@ -1,11 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Tavrolin with its tests and runs every test: the
 # normal build, then the AddressSanitizer + UndefinedBehaviorSanitizer build, then the
-<<<<<<< HEAD
-# serial thread tests under ThreadSanitizer, then the Debian package.
-=======
-# serial thread tests under ThreadSanitizer, then (with clang) a short fuzzing run.
->>>>>>> main
+# serial thread tests under ThreadSanitizer, then (with clang) a short fuzzing run, then
+# the Debian package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh package
