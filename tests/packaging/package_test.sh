@@ -24,9 +24,12 @@ trap cleanup EXIT
 deb=$(scripts/package.sh build-package 2>"$scratch/package.log") ||
   { cat "$scratch/package.log" >&2; fail "scripts/package.sh failed"; }
 note "built $deb"
-# The recorder and its service belong in the package once the recorder is part of the build.
+# The recorder with its service and the command-line tool belong in the package once they
+# are part of the build.
 recorder=false
 [ -f tools/recorder/CMakeLists.txt ] && recorder=true
+cli=false
+[ -f tools/cli/CMakeLists.txt ] && cli=true
 
 # --- control fields
 [ "$(dpkg-deb -f "$deb" Package)" = tavrolin ] || fail "package name"
@@ -47,6 +50,7 @@ expect() {  # <mode pattern> <path>
 }
 programs=(tavrolin tavrolin-sim)
 $recorder && programs+=(tavrolin-record)
+$cli && programs+=(tavrolin-tool)
 for p in "${programs[@]}"; do expect '-rwxr-xr-x' "/usr/bin/$p"; done
 expect '-rw-r--r--' /usr/share/applications/tavrolin.desktop
 expect '-rw-r--r--' /usr/share/icons/hicolor/scalable/apps/tavrolin.svg
@@ -86,7 +90,11 @@ for p in "${programs[@]}"; do
 done
 "$root/usr/bin/tavrolin-sim" --help | grep -q '^Usage: tavrolin-sim' || fail "tavrolin-sim --help"
 if $recorder; then
-  "$root/usr/bin/tavrolin-record" --help | grep -q 'tavrolin-record' || fail "tavrolin-record --help"
+  "$root/usr/bin/tavrolin-record" --help | grep -q '^Usage: tavrolin-record' ||
+    fail "tavrolin-record --help"
+fi
+if $cli; then
+  "$root/usr/bin/tavrolin-tool" --help | grep -q '^Usage: tavrolin-tool' || fail "tavrolin-tool --help"
 fi
 note "desktop entry, icons and programs of the unpacked package work"
 
