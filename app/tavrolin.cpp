@@ -42,6 +42,7 @@ TForm1::TForm1(std::string exeDir, QWidget* parent)
   setFont(ProgramFont());
   CreateControls();
   WireComm1();
+  WireTicker();
   ApplyOuterBounds();
   WireEvents();
   Guarded([this] { FormCreate(); });
@@ -109,6 +110,15 @@ void TForm1::WireComm1() {
   };
 }
 
+// Once a second the live recorder tries a lost device again and lets its log reach the
+// disk; between seconds the window sleeps.
+void TForm1::WireTicker() {
+  LiveTicker = new QTimer(this);
+  LiveTicker->setInterval(LiveRecorder::kTickMs);
+  connect(LiveTicker, &QTimer::timeout, this, [this] { Guarded([this] { Live.Tick(); }); });
+  LiveTicker->start();
+}
+
 void TForm1::WireEvents() {
   connect(StartButt, &QPushButton::clicked, this,
           [this] { Guarded([this] { StartButtClick(); }); });
@@ -156,6 +166,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::FormClose() {
+  LiveTicker->stop();  // no device is tried again once the window is closing
   if (Comm1.Enabled()) Comm1.Close();
   // A pass drawing between its lines stops before the chart it draws on goes.
   Replay.EndRunningPass();
@@ -165,10 +176,9 @@ void TForm1::FormClose() {
 void TForm1::FormDestroy() {
   if (destroyed_) return;
   destroyed_ = true;
-  Guarded([this] {
-    Live.FileClose();
-    WriteSettings();
-  });
+  // The settings are written even when the log cannot be.
+  Guarded([this] { Live.FileClose(); });
+  Guarded([this] { WriteSettings(); });
 }
 
 void TForm1::SpeichernClick() {

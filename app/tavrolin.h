@@ -22,6 +22,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 class TImage;
 class TSpinEdit;
 class TForm2;
@@ -48,6 +49,7 @@ class TForm1 : public QWidget, public RecorderView, public StartTimeAsker {
   TFileDialog SaveDialog1{"Bmp|*.bmp", true, ""};
   TComm Comm1;
   DeferredMessages* LiveMessages;  // errors of live reception, shown without holding it up
+  QTimer* LiveTicker;              // the live recorder's second: reconnect, log to disk
 
   RecorderState S;
   CommPort Port1{Comm1};
@@ -94,6 +96,7 @@ class TForm1 : public QWidget, public RecorderView, public StartTimeAsker {
   void ChartReady(const chart::TBitmap& chart) override;
   void Report(const std::string& text) override;
   void ProcessMessages() override;
+  void ShowStatus(const std::string& text) override;
   // The start-time dialog, for a replayed file without header line.
   void AskStartTime(std::string& date, std::string& time) override;
 
@@ -124,6 +127,7 @@ class TForm1 : public QWidget, public RecorderView, public StartTimeAsker {
   void StartButtFilePart();
   void CreateControls();
   void WireComm1();
+  void WireTicker();
   void WireEvents();
   void ApplyOuterBounds();
   void LayOutChildren();
