@@ -1,5 +1,8 @@
 #include "live/commport.h"
 
+#include <filesystem>
+#include <system_error>
+
 CommPort::CommPort(TComm& comm) : comm_(comm) {
   comm_.SetDeviceName("Com4");  // as stored; every Start names the device anew
   comm_.SetMonitorEvents(kAllCommEvents);
@@ -9,4 +12,10 @@ CommPort::CommPort(TComm& comm) : comm_(comm) {
 void CommPort::Open(const std::string& deviceName) {
   comm_.SetDeviceName(deviceName);
   comm_.Open();
+}
+
+bool CommPort::Present(const std::string& deviceName) const {
+  if (deviceName.find('/') == std::string::npos) return true;
+  std::error_code ec;
+  return std::filesystem::exists(deviceName, ec) || ec;  // an error: let Open tell
 }

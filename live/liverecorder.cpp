@@ -87,6 +87,7 @@ void LiveRecorder::Tick() {
 // The name is opened anew each time, so a device that comes back as another node
 // behind the same name (a symlink in /dev/serial/by-id) is found.
 void LiveRecorder::TryDevice() {
+  if (!port_.Present(deviceName_)) return;
   try {
     port_.Open(deviceName_);
   } catch (const std::exception&) {

@@ -534,6 +534,19 @@ TEST(CommPortSetUp, TheDevicesLine) {
   EXPECT_EQ(comm.MonitorEvents(), kAllCommEvents);
 }
 
+TEST(CommPortSetUp, PresentLooksUpPathsOnly) {
+  TempDir dir;
+  std::filesystem::create_symlink(dir.File("gone"), dir.File("dangling"));
+  std::filesystem::create_symlink("/dev/null", dir.File("by-id"));
+  TComm comm;
+  CommPort port(comm);
+  EXPECT_TRUE(port.Present("/dev/null"));
+  EXPECT_TRUE(port.Present(dir.File("by-id")));
+  EXPECT_FALSE(port.Present(dir.File("dangling")));
+  EXPECT_FALSE(port.Present("/dev/no-such-tty"));
+  EXPECT_TRUE(port.Present("Com3")) << "a port name is for Open to find";
+}
+
 TEST(NewChartRule, StartsAtZeroHours) {
   RecorderState s;
   s.XMin = 7;

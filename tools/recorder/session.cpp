@@ -55,16 +55,19 @@ bool RecordSession::Start(const std::string& port) {
 
 void RecordSession::Run(const std::function<bool()>& stop) {
   using Clock = std::chrono::steady_clock;
-  const auto second = std::chrono::milliseconds(LiveRecorder::kTickMs);
+  using std::chrono::milliseconds;
+  const milliseconds second(LiveRecorder::kTickMs);
+  const milliseconds early(5);  // a wait that ends a little early still counts
   auto next = Clock::now() + second;
   while (!stop()) {
     auto now = Clock::now();
-    if (now >= next) {
+    if (now + early >= next) {
       live_.Tick();
       next = std::max(next + second, now + second / 2);  // no burst after a stall
     }
-    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now());
-    handOver_.WaitForMessage(static_cast<int>(std::clamp<long long>(wait.count(), 0, kStopPollMs)));
+    // Rounded up, so that the wait does not end just before the second and spin.
+    auto wait = std::chrono::ceil<milliseconds>(next - Clock::now()).count();
+    handOver_.WaitForMessage(static_cast<int>(std::clamp<long long>(wait, 1, kStopPollMs)));
   }
 }
 

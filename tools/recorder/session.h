@@ -34,7 +34,7 @@ class RecordSession {
 
   LiveRecorder& Recorder() { return live_; }  // for observers
 
-  static constexpr int kStopPollMs = 250;
+  static constexpr int kStopPollMs = 1000;
 
  private:
   TQueuedHandOver handOver_;
