@@ -67,7 +67,7 @@ void RecordSession::Run(const std::function<bool()>& stop) {
     }
     // Rounded up, so that the wait does not end just before the second and spin.
     auto wait = std::chrono::ceil<milliseconds>(next - Clock::now()).count();
-    handOver_.WaitForMessage(static_cast<int>(std::clamp<long long>(wait, 1, kStopPollMs)));
+    handOver_.WaitForMessage(static_cast<int>(std::clamp<long long>(wait, 1, LiveRecorder::kTickMs)));
   }
 }
 

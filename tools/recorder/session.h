@@ -26,15 +26,14 @@ class RecordSession {
   // Starts recording from `port` into the current folder. When the port cannot be
   // opened, writes why, removes the log just begun and returns false.
   bool Start(const std::string& port);
-  // Runs notifications and seconds until `stop` returns true (asked at least four
-  // times a second).
+  // Runs notifications and seconds until `stop` returns true. It is asked after each
+  // notification and at each second: waking more often would cost more processor time
+  // than the wait for a device may take, so a stop signal acts within a second.
   void Run(const std::function<bool()>& stop);
   // Ends the recording: the log is written and closed.
   void Stop() { live_.Stop(); }
 
   LiveRecorder& Recorder() { return live_; }  // for observers
-
-  static constexpr int kStopPollMs = 1000;
 
  private:
   TQueuedHandOver handOver_;
