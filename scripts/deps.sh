@@ -5,6 +5,11 @@ set -euo pipefail
 packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
           googletest libbenchmark-dev fonts-dejavu-core fonts-liberation2)
 
+# libFuzzer for the fuzzing run, where clang is there.
+if command -v clang++ >/dev/null; then
+  packages+=("libclang-rt-$(clang++ -dumpversion | cut -d. -f1)-dev")
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
