@@ -64,6 +64,7 @@ class Device {
   void Unplug() {
     streaming_ = false;
     if (sender_.joinable()) sender_.join();
+    std::filesystem::remove(link_);  // the name goes with the device
     if (master_ >= 0) close(master_);
     master_ = -1;
   }

@@ -64,7 +64,10 @@ class Live : public WindowFixture {
     ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
   void Settle(int ms = 200) { QTest::qWait(ms); }
-  void Unplug() {
+  // The device goes, and with it the name `link` leading to it, as the system removes
+  // it: a node left behind could soon be another program's pseudo-terminal.
+  void Unplug(const std::string& link = {}) {
+    if (!link.empty()) std::filesystem::remove(link);
     close(master);
     master = -1;
   }
@@ -164,7 +167,7 @@ TEST_F(Live, DeviceUnpluggedWhileRecording) {
   Send("20000\r\n19990\r\n");
   ASSERT_TRUE(Shown("19990"));
   At(14, 3, 30);
-  Unplug();
+  Unplug(link);
   ASSERT_TRUE(QTest::qWaitFor([&] { return f.Live.WaitingForDevice(); }, 5000));
   std::string waiting = "waiting for " + link + " since 14:03:30";
   EXPECT_EQ(f.windowTitle().toStdString(), "Tavrolin - " + waiting);

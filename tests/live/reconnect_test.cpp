@@ -62,7 +62,10 @@ class PtyReconnect : public ::testing::Test {
     std::filesystem::remove(link);
     std::filesystem::create_symlink(name, link);
   }
+  // As the system does, the name goes with the device: a node left behind could soon
+  // be another program's pseudo-terminal.
   void Unplug() {
+    std::filesystem::remove(link);
     if (master >= 0) close(master);
     master = -1;
   }

@@ -122,7 +122,10 @@ class Device {
     std::filesystem::remove(link_);
     std::filesystem::create_symlink(name, link_);
   }
+  // The name goes with the device, as the system removes it: a node left behind could
+  // soon be another program's pseudo-terminal.
   void Unplug() {
+    std::filesystem::remove(link_);
     if (master_ >= 0) close(master_);
     master_ = -1;
   }
