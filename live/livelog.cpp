@@ -1,6 +1,8 @@
 #include "live/livelog.h"
 
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "platform/errors.h"
@@ -22,6 +24,8 @@ std::string ReasonOf(const std::exception& error) {
 
 void LiveLog::Open(const std::string& name, const std::string& header) {
   Close();
+  std::error_code ec;
+  path_ = std::filesystem::absolute(name, ec).string();
   file_.Assign(name);
   file_.Rewrite();
   values_ = 0;
@@ -81,6 +85,13 @@ void LiveLog::Close() {
     return;
   }
   if (failing_) Recovered();
+}
+
+void LiveLog::CloseAndRemove() {
+  if (!file_.IsOpen()) return;
+  Close();
+  std::error_code ec;
+  std::filesystem::remove(path_, ec);
 }
 
 void LiveLog::CannotOpen(const std::exception& error) {

@@ -40,6 +40,8 @@ class LiveLog {
   // Ends the file: the rest is written and put on the disk. When that fails, the file is
   // cut back to its last whole line and the lines dropped are counted. Never raises.
   void Close();
+  // Ends the file and removes it (a log that holds no value). Never raises.
+  void CloseAndRemove();
 
   // A log could not be created in the middle of a recording: a failure begins (or goes
   // on) and values are counted until one can be written.
@@ -58,6 +60,7 @@ class LiveLog {
 
   RecorderView& view_;
   plat::TextFile file_;
+  std::string path_;  // the file, wherever the current folder may have moved since
   int values_ = 0;
   bool unsynced_ = false;  // written to the system since the last sync
   plat::TDateTime lastSync_ = 0;

@@ -1,8 +1,6 @@
 #include "live/liverecorder.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 #include "live/decode.h"
@@ -108,13 +106,10 @@ void LiveRecorder::TryDevice() {
 // that its header gives them their true time. A log that holds no value yet has a header
 // from before the gap and is replaced.
 void LiveRecorder::LogAfterGap() {
-  bool empty = log_.Values() == 0;
-  std::string old = logFileName_;
-  FileClose();
-  if (empty) {
-    std::error_code ec;
-    std::filesystem::remove(old, ec);
-  }
+  if (log_.Values() == 0)
+    log_.CloseAndRemove();
+  else
+    FileClose();
   ContinueLog();
   view_.Note("new log " + logFileName_ + " after the gap");
 }

@@ -474,6 +474,28 @@ TEST_F(DiskFull, DeviceLostWhileFullResumesOnceBothAreBack) {
   EXPECT_EQ(Logged(), sent.substr(0, 11 * 7) + sent.substr(20 * 7));
 }
 
+TEST_F(DiskFull, ALogBegunWhileFullWithNoValueIsReplacedOnceItCanBeWritten) {
+  limit.Set(100);
+  StartPrimed();
+  Values(20);
+  limit.Set(10);  // not even a header line fits
+  At(0, 0, 1, 16);
+  Values(2);  // a new day: a new log, whose header cannot be written either
+  At(0, 0, 9, 16);
+  limit.Lift();
+  live.Tick();
+  ASSERT_EQ(view.reports.size(), 2u);
+  EXPECT_EQ(view.reports[1],
+            "11 values could not be written between 14:03:27 and 00:00:09: disk full");
+  Values(1);
+  live.Stop();
+  // The log of 00:00:01 would place the values after the gap at that time: it is gone.
+  EXPECT_EQ(Logs(), (std::vector<std::string>{kLog, "NetzLog_20240316_000009.txt"}));
+  EXPECT_EQ(dir.Read(kLog), kHeader + sent.substr(0, 11 * 7));
+  EXPECT_EQ(dir.Read("NetzLog_20240316_000009.txt"),
+            "16.03.2024 00:00:09\r\n" + sent.substr(22 * 7));
+}
+
 TEST_F(DiskFull, ALogThatCannotBeCreatedAtMidnightIsTriedAgain) {
   std::string locked = dir.UnwritableFolder();
   if (locked.empty()) GTEST_SKIP() << "no folder here refuses new files";
