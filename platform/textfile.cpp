@@ -138,10 +138,12 @@ void TextFile::Write(const std::string& text) {
     try {
       WriteBuffer();
     } catch (...) {
-      // The rest of the text waits with the unwritten bytes for the next Flush.
-      buffer_.resize(end_);
-      buffer_.insert(buffer_.end(), text.begin() + static_cast<std::ptrdiff_t>(done), text.end());
-      end_ = buffer_.size();
+      // The rest of the text waits with the unwritten bytes for the next Flush; the
+      // buffer never becomes smaller than its size.
+      size_t rest = text.size() - done;
+      if (end_ + rest > buffer_.size()) buffer_.resize(end_ + rest);
+      std::memcpy(buffer_.data() + end_, text.data() + done, rest);
+      end_ += rest;
       throw;
     }
   }

@@ -328,7 +328,8 @@ TEST_F(FullDisk, AFailedWriteKeepsItsLineWhole) {
     expected.clear();
     limit.Set(at);  // the first full buffer is written part-way, or not at all
     Open();
-    for (int i = 0; i < 20; ++i) Line(std::to_string(20000 + i));
+    // Enough lines to fill the buffer again while the disk is still full.
+    for (int i = 0; i < 50; ++i) Line(std::to_string(20000 + i));
     EXPECT_EQ(ErrorOf([&] { f.Flush(); }), 101);
     limit.Lift();
     f.Flush();
