@@ -1,7 +1,6 @@
 #include "live/commport.h"
 
-#include <filesystem>
-#include <system_error>
+#include "platform/pathexists.h"
 
 CommPort::CommPort(TComm& comm) : comm_(comm) {
   comm_.SetDeviceName("Com4");  // as stored; every Start names the device anew
@@ -15,7 +14,5 @@ void CommPort::Open(const std::string& deviceName) {
 }
 
 bool CommPort::Present(const std::string& deviceName) const {
-  if (deviceName.find('/') == std::string::npos) return true;
-  std::error_code ec;
-  return std::filesystem::exists(deviceName, ec) || ec;  // an error: let Open tell
+  return deviceName.find('/') == std::string::npos || plat::PathExists(deviceName);
 }
