@@ -3,6 +3,7 @@
 // its handlers forward to them.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <string>
@@ -28,6 +29,7 @@ class TImage;
 class TSpinEdit;
 class TForm2;
 class DeferredMessages;
+class FramePacer;
 
 class TForm1 : public QWidget, public RecorderView, public StartTimeAsker {
   Q_OBJECT
@@ -50,6 +52,7 @@ class TForm1 : public QWidget, public RecorderView, public StartTimeAsker {
   TFileDialog SaveDialog1{chart::kSaveFilter, true, ""};
   TComm Comm1;
   DeferredMessages* LiveMessages;  // errors of live reception, shown without holding it up
+  FramePacer* Pacer;               // paints the window at most once a frame
   QTimer* LiveTicker;              // the live recorder's second: reconnect, log to disk
 
   RecorderState S;
@@ -138,6 +141,7 @@ class TForm1 : public QWidget, public RecorderView, public StartTimeAsker {
   std::string exeDir_;
   bool framed_ = false;  // the bounds were applied again once the frame was known
   bool destroyed_ = false;
+  QElapsedTimer messagesLooked_;  // since pending messages were last processed
 };
 
 // The program's two windows, set at program start.
