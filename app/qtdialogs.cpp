@@ -33,7 +33,8 @@ QString Left(const QString& text, int n) {
 }
 
 // A run of characters without blanks, wider than `width`, may break where it reaches
-// that width (Qt would otherwise make the box as wide as the screen).
+// that width: Qt makes a box for such a run as wide as a small screen, and its frame
+// then reaches beyond the screen.
 QString Breakable(const QString& text, const QFontMetrics& metrics, int width) {
   QString out;
   int run = 0;
@@ -50,8 +51,9 @@ QString Breakable(const QString& text, const QFontMetrics& metrics, int width) {
 }
 
 // A message box that fits the screen it is shown on: text that is too long for it is
-// cut, with an ellipsis, where the box reaches the screen's edge. Its text is plain
-// text, never markup, whatever a log line holds.
+// cut, with an ellipsis, where the box reaches the screen's edge (Qt alone lets a box
+// grow taller than any screen, its OK button out of reach). Its text is plain text,
+// never markup, whatever a log line holds.
 class ScreenMessageBox : public QMessageBox {
  public:
   ScreenMessageBox(const QString& text, QWidget* parent)

@@ -2,37 +2,17 @@
 // given, they fit the screen with their OK button on it.
 #include "app/qtdialogs.h"
 
-#include <QApplication>
-#include <QLabel>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QScreen>
-#include <QTimer>
-
 #include <gtest/gtest.h>
 
 #include "replay/logreplay.h"
+#include "tests/support/shownbox.h"
 
 namespace {
 
-struct Shown {
-  QRect frame, screen, okButton;  // the button in global coordinates
-  QString text;                   // without the places where a line may break
-};
-
 // Shows `text` through the program's dialogs and closes the box as soon as it is up.
-Shown ShowAndClose(const std::string& text) {
-  Shown shown;
-  QTimer::singleShot(0, [&] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box) return;
-    shown.frame = box->frameGeometry();
-    shown.screen = box->screen()->availableGeometry();
-    QAbstractButton* ok = box->button(QMessageBox::Ok);
-    shown.okButton = QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size());
-    shown.text = box->findChild<QLabel*>("qt_msgbox_label")->text().remove(QChar(0x200B));
-    box->accept();
-  });
+ShownBox ShowAndClose(const std::string& text) {
+  ShownBox shown;
+  CloseNextBox(shown);
   QtDialogs().ShowMessage(text);
   return shown;
 }
@@ -70,11 +50,8 @@ class MessageBoxFits : public ::testing::TestWithParam<BoxCase> {};
 
 TEST_P(MessageBoxFits, OnTheScreenWithItsOkButton) {
   const BoxCase& c = GetParam();
-  Shown shown = ShowAndClose(c.text);
-  ASSERT_FALSE(shown.frame.isNull()) << "no box was shown";
-  EXPECT_TRUE(shown.screen.contains(shown.frame))
-      << shown.frame.width() << "x" << shown.frame.height();
-  EXPECT_TRUE(shown.frame.contains(shown.okButton));
+  ShownBox shown = ShowAndClose(c.text);
+  EXPECT_TRUE(shown.Fits()) << shown.frame.width() << " x " << shown.frame.height();
   QString text = QString::fromStdString(c.text);
   if (c.whole) {
     EXPECT_EQ(shown.text, text);
@@ -95,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(Table, MessageBoxFits, ::testing::ValuesIn(kBoxCases),
 
 TEST(MessageBox, ShowsNulVisiblyAndKeepsWhatFollows) {
   using namespace std::string_literals;
-  Shown shown = ShowAndClose(
+  ShownBox shown = ShowAndClose(
       "'2\0"s
       "000' ist kein gültiger Integerwert");
   EXPECT_EQ(shown.text, "'2\\0000' ist kein gültiger Integerwert");
