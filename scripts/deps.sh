@@ -3,7 +3,12 @@
 set -euo pipefail
 
 packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
-          googletest libbenchmark-dev fonts-dejavu-core fonts-liberation2)
+          googletest libbenchmark-dev libpng-dev fonts-dejavu-core fonts-liberation2)
+
+# libFuzzer for the fuzzing run, where clang is there.
+if command -v clang++ >/dev/null; then
+  packages+=("libclang-rt-$(clang++ -dumpversion | cut -d. -f1)-dev")
+fi
 
 missing=()
 for p in "${packages[@]}"; do
