@@ -34,7 +34,11 @@ int WithinReach(int value) {
   return std::clamp(value, -kFarthest, kFarthest);
 }
 
-QRect KeptOnScreens(const QRect& outer, const std::vector<ScreenArea>& screens) {
+QRect KeptOnScreens(const QRect& bounds, const std::vector<ScreenArea>& screens) {
+  QRect all;
+  for (const ScreenArea& s : screens) all |= s.geometry;
+  QRect outer = bounds;
+  if (!screens.empty()) outer.setSize(bounds.size().boundedTo(all.size()));
   QRect title(outer.left(), outer.top(), std::max(outer.width(), 1),
               std::clamp(outer.height(), 1, kTitleStrip));
   const ScreenArea* nearest = nullptr;

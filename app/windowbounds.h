@@ -22,9 +22,11 @@ struct ScreenArea {
   QRect available;  // without the system's panels
 };
 
-// Bounds (frame included) whose title bar lies on none of the screens, as when the
-// monitor they were on is gone, moved onto the nearest screen's available area, as far
-// as needed to lie within it; any other bounds unchanged.
+// Bounds (frame included) made usable on the screens. A size larger than all screens
+// together is reduced to theirs: no drag makes a window so large, and its title bar and
+// its drawing would reach far beyond every screen. Bounds whose title bar lies on none of
+// the screens, as when the monitor they were on is gone, are moved onto the nearest
+// screen's available area, as far as needed to lie within it. Any other bounds stay.
 QRect KeptOnScreens(const QRect& outer, const std::vector<ScreenArea>& screens);
 // The screens of the running application.
 std::vector<ScreenArea> ApplicationScreens();

@@ -28,6 +28,8 @@ const Case kCases[] = {
     {"below the right screen", {3000, 5000, 600, 300}, {2600, 700, 600, 300}},
     {"far left", {-99999, 500, 600, 300}, {0, 500, 600, 300}},
     {"larger than the nearest screen", {5000, 5000, 1500, 900}, {1920, 200, 1500, 900}},
+    {"larger than both together", {10, 10, 99999, 99999}, {10, 10, 3200, 1080}},
+    {"as large as both together", {0, 0, 3200, 1080}, {0, 0, 3200, 1080}},
 };
 
 TEST(KeptOnScreens, MovesOnlyWhatNoScreenShows) {
