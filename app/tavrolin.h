@@ -3,6 +3,7 @@
 // its handlers forward to them.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <string>
@@ -27,6 +28,7 @@ class TImage;
 class TSpinEdit;
 class TForm2;
 class DeferredMessages;
+class FramePacer;
 
 class TForm1 : public QWidget, public RecorderView, public StartTimeAsker {
   Q_OBJECT
@@ -49,6 +51,7 @@ class TForm1 : public QWidget, public RecorderView, public StartTimeAsker {
   TFileDialog SaveDialog1{chart::kSaveFilter, true, ""};
   TComm Comm1;
   DeferredMessages* LiveMessages;  // errors of live reception, shown without holding it up
+  FramePacer* Pacer;               // paints the window at most once a frame
 
   RecorderState S;
   CommPort Port1{Comm1};
@@ -135,6 +138,7 @@ class TForm1 : public QWidget, public RecorderView, public StartTimeAsker {
   std::string exeDir_;
   bool framed_ = false;  // the bounds were applied again once the frame was known
   bool destroyed_ = false;
+  QElapsedTimer messagesLooked_;  // since pending messages were last processed
 };
 
 // The program's two windows, set at program start.
