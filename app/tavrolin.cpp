@@ -17,6 +17,7 @@
 #include "app/label.h"
 #include "app/programfont.h"
 #include "app/spinedit.h"
+#include "app/windowbounds.h"
 #include "chart/chartexport.h"
 
 TForm1* Form1 = nullptr;
@@ -46,6 +47,7 @@ TForm1::TForm1(std::string exeDir, QWidget* parent)
   CreateControls();
   WireComm1();
   WireTicker();
+  setMinimumSize(kMinClientSize);
   ApplyOuterBounds();
   WireEvents();
   Guarded([this] { FormCreate(); });
@@ -212,24 +214,32 @@ QRect TForm1::OuterBounds() const {
 }
 
 void TForm1::SetOuterLeft(int left) {
-  outer_.moveLeft(left), ApplyOuterBounds();
+  outer_.moveLeft(WithinReach(left)), ApplyOuterBounds();
 }
 void TForm1::SetOuterTop(int top) {
-  outer_.moveTop(top), ApplyOuterBounds();
+  outer_.moveTop(WithinReach(top)), ApplyOuterBounds();
 }
 void TForm1::SetOuterWidth(int width) {
-  outer_.setWidth(width), ApplyOuterBounds();
+  outer_.setWidth(WithinReach(width)), ApplyOuterBounds();
 }
 void TForm1::SetOuterHeight(int height) {
-  outer_.setHeight(height), ApplyOuterBounds();
+  outer_.setHeight(WithinReach(height)), ApplyOuterBounds();
 }
 
+// A client area below the window's minimum size (a width or height too small to be
+// seen, even 0 or less) is raised to it, and the bounds then hold the size it has.
 void TForm1::ApplyOuterBounds() {
   QSize extra = isVisible() ? frameGeometry().size() - size() : QSize(0, 0);
+  QSize client = (outer_.size() - extra).expandedTo(minimumSize());
   move(outer_.topLeft());
-  resize(std::max(0, outer_.width() - extra.width()),
-         std::max(0, outer_.height() - extra.height()));
+  resize(client);
+  outer_.setSize(client + extra);
   LayOutChildren();  // a hidden window gets its resize event only when shown
+}
+
+void TForm1::KeepOnScreen() {
+  outer_ = KeptOnScreens(outer_, ApplicationScreens());
+  ApplyOuterBounds();
 }
 
 void TForm1::showEvent(QShowEvent* event) {

@@ -134,6 +134,7 @@ class TForm1 : public QWidget, public RecorderView, public StartTimeAsker {
   void WireTicker();
   void WireEvents();
   void ApplyOuterBounds();
+  void KeepOnScreen();  // bounds on no screen are moved onto the nearest
   void LayOutChildren();
 
   QRect outer_{71, 63, 1108, 658};
