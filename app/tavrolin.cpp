@@ -3,11 +3,14 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include "app/deferredmessages.h"
@@ -16,6 +19,7 @@
 #include "app/image.h"
 #include "app/label.h"
 #include "app/programfont.h"
+#include "app/settingsplace.h"
 #include "app/spinedit.h"
 #include "app/windowbounds.h"
 #include "chart/chartexport.h"
@@ -157,6 +161,13 @@ void TForm1::LayOutChildren() {
 void TForm1::FormCreate() {
   ExeDir = exeDir_.empty() ? QCoreApplication::applicationDirPath().toStdString() : exeDir_;
   if (ExeDir.back() != '/') ExeDir += '/';
+  // Only a folder that exists and refuses writing sends the settings elsewhere; any other
+  // trouble is reported when the file is written.
+  const QFileInfo exeFolder(QString::fromStdString(ExeDir));
+  SettingsDir = SettingsFolder(
+      ExeDir, !exeFolder.exists() || exeFolder.isWritable(),
+      QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString());
+  if (SettingsDir != ExeDir) QDir().mkpath(QString::fromStdString(SettingsDir));
   ReadSettings();
   S.XMax = SpinEditXMax->Value();
   S.ChartBmpExists = false;

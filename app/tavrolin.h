@@ -107,8 +107,9 @@ class TForm1 : public QWidget, public RecorderView, public StartTimeAsker {
   // Settings file next to the executable.
   void ReadSettings();
   void WriteSettings();
-  std::string IniFileName() const { return ExeDir + "Tavrolin.Ini"; }
-  std::string ExeDir;  // directory of the executable, with trailing separator
+  std::string IniFileName() const { return SettingsDir + "Tavrolin.Ini"; }
+  std::string ExeDir;       // directory of the executable, with trailing separator
+  std::string SettingsDir;  // where the settings file lives (app/settingsplace.h)
 
   // The combo box's selected entry: -1 when none is (after typing into the field).
   int ComboPortItemIndex() const;
