@@ -16,6 +16,7 @@
 #include "app/programfont.h"
 #include "app/spinedit.h"
 #include "chart/chartexport.h"
+#include "publish/mqttpublisher.h"
 
 TForm1* Form1 = nullptr;
 TForm2* Form2 = nullptr;
@@ -145,6 +146,7 @@ void TForm1::FormCreate() {
   ReadSettings();
   S.XMax = SpinEditXMax->Value();
   S.ChartBmpExists = false;
+  StartPublishing();
   // Dates are written and read as dd.mm.yyyy and times as hh:mm:ss from here on
   // (platform/datetime.h); the decimal separator stays the user's.
 }
@@ -166,6 +168,7 @@ void TForm1::FormDestroy() {
   if (destroyed_) return;
   destroyed_ = true;
   Guarded([this] {
+    StopPublishing();
     Live.FileClose();
     WriteSettings();
   });

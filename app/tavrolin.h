@@ -8,12 +8,14 @@
 #include <string>
 
 #include <functional>
+#include <memory>
 
 #include "app/filedialog.h"
 #include "live/commport.h"
 #include "live/liverecorder.h"
 #include "live/recorderstate.h"
 #include "live/recorderview.h"
+#include "publish/mqttsettings.h"
 #include "replay/replayer.h"
 #include "serial/commint.h"
 
@@ -26,6 +28,7 @@ class TImage;
 class TSpinEdit;
 class TForm2;
 class DeferredMessages;
+class MqttPublisher;
 
 class TForm1 : public QWidget, public RecorderView, public StartTimeAsker {
   Q_OBJECT
@@ -53,6 +56,8 @@ class TForm1 : public QWidget, public RecorderView, public StartTimeAsker {
   CommPort Port1{Comm1};
   LiveRecorder Live{S, *this, Port1};
   Replayer Replay{S, *this, *this};
+  MqttOptions MqttConfig;               // the settings file's section "MQTT"
+  std::unique_ptr<MqttPublisher> Mqtt;  // publishes the live recording when that enables it
 
   // Window events.
   void FormCreate();
@@ -76,6 +81,9 @@ class TForm1 : public QWidget, public RecorderView, public StartTimeAsker {
   void FileClose();
   void StopRecording();
   void Comm1DeviceLost(const std::string& reason);
+  // Publishing to an MQTT broker, when the settings enable it (app/publishing.cpp).
+  void StartPublishing();
+  void StopPublishing();
 
   // Log replay. A pass is StartZeitLesen then BildZeichnen; ReplayPass runs one and
   // closes the file when an error ends it.

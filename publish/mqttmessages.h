@@ -1,0 +1,27 @@
+// The messages a recorder publishes: each accepted value as JSON, its state as a word,
+// and Home Assistant's discovery config for the sensor.
+#pragma once
+
+#include <string>
+
+#include "live/recordingobserver.h"
+#include "platform/datetime.h"
+
+// {"time":"2024-03-15T14:03:27.250+01:00","frequency_hz":49.988,"period_us":20005}: the
+// moment the line ended in local time with its offset, Hz to three decimals, the value
+// text as the integer it is.
+std::string FrequencyMessage(plat::TDateTime when, const std::string& value, double frequency);
+
+// "recording", "waiting for device", "stopped".
+const char* StatusText(RecordingStatus status);
+// The state once the recorder is gone, as said at its end or by the broker for it.
+inline constexpr char kOfflineText[] = "offline";
+
+// `text` as one topic level: "/", "+", "#" and control characters become "_".
+std::string TopicLevel(const std::string& text);
+
+// "homeassistant/sensor/<id>/frequency/config", the id made of `topic`.
+std::string DiscoveryTopic(const std::string& topic);
+// The sensor on <topic>/frequency: unit Hz, device class frequency, available while the
+// status says "recording".
+std::string DiscoveryMessage(const std::string& topic);
