@@ -6,10 +6,14 @@
 namespace plat {
 
 std::string IsoLocalTime(TDateTime local) {
+  return IsoLocalTime(local, UtcOffsetMinutes(local));
+}
+
+std::string IsoLocalTime(TDateTime local, int utcOffsetMinutes) {
   int year, month, day, hour, minute, second, msec;
   DecodeDate(local, year, month, day);
   DecodeTime(local, hour, minute, second, msec);
-  int offset = UtcOffsetMinutes(local);
+  int offset = utcOffsetMinutes;
   char sign = offset < 0 ? '-' : '+';
   offset = std::abs(offset);
   char text[40];

@@ -16,6 +16,8 @@ int UtcOffsetMinutes(TDateTime local);
 
 // `local` as ISO 8601 with milliseconds and the offset: "2024-03-15T14:03:27.250+01:00".
 std::string IsoLocalTime(TDateTime local);
+// The same with an offset known already.
+std::string IsoLocalTime(TDateTime local, int utcOffsetMinutes);
 
 // The machine's name as the system knows it; "" when it cannot say.
 std::string HostName();

@@ -41,7 +41,8 @@ std::string Quoted(const std::string& text) {
 
 }  // namespace
 
-std::string FrequencyMessage(plat::TDateTime when, const std::string& value, double frequency) {
+std::string FrequencyMessage(plat::TDateTime when, int utcOffsetMinutes, const std::string& value,
+                             double frequency) {
   // Numbers in JSON's own notation, whatever the user's decimal separator.
   std::string hz = "null";
   char digits[64];
@@ -52,8 +53,17 @@ std::string FrequencyMessage(plat::TDateTime when, const std::string& value, dou
   }
   int32_t period = 0;
   std::string us = plat::TryStrToInt(value, period) ? std::to_string(period) : "null";
-  return "{\"time\":\"" + plat::IsoLocalTime(when) + "\",\"frequency_hz\":" + hz +
+  return "{\"time\":\"" + plat::IsoLocalTime(when, utcOffsetMinutes) + "\",\"frequency_hz\":" + hz +
          ",\"period_us\":" + us + "}";
+}
+
+int OffsetCache::At(plat::TDateTime local) {
+  double minute = std::floor(local * 1440.0);
+  if (minute != minute_) {
+    minute_ = minute;
+    offset_ = plat::UtcOffsetMinutes(local);
+  }
+  return offset_;
 }
 
 const char* StatusText(RecordingStatus status) {

@@ -8,9 +8,21 @@
 #include "platform/datetime.h"
 
 // {"time":"2024-03-15T14:03:27.250+01:00","frequency_hz":49.988,"period_us":20005}: the
-// moment the line ended in local time with its offset, Hz to three decimals, the value
-// text as the integer it is.
-std::string FrequencyMessage(plat::TDateTime when, const std::string& value, double frequency);
+// moment the line ended in local time with its offset from UTC (minutes), Hz to three
+// decimals, the value text as the integer it is.
+std::string FrequencyMessage(plat::TDateTime when, int utcOffsetMinutes, const std::string& value,
+                             double frequency);
+
+// The local zone's offset at a moment, asked of the system once a local minute: the
+// zone's rules change the offset only at the start of a minute.
+class OffsetCache {
+ public:
+  int At(plat::TDateTime local);
+
+ private:
+  double minute_ = -1;
+  int offset_ = 0;
+};
 
 // "recording", "waiting for device", "stopped".
 const char* StatusText(RecordingStatus status);

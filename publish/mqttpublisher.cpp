@@ -31,7 +31,7 @@ void InitLibrary() {
   std::call_once(once, [] { mosquitto_lib_init(); });
 }
 
-std::string Reason(int rc) {
+std::string Reason(int rc, const std::string& logged) {
   switch (rc) {
     case MOSQ_ERR_ERRNO:
       return std::strerror(errno);
@@ -42,10 +42,17 @@ std::string Reason(int rc) {
     case MOSQ_ERR_CONN_LOST:
       return "connection lost";
     case MOSQ_ERR_TLS:
-      return "TLS failed";
+      // The library logs what TLS found ("...:SSL routines::certificate verify failed").
+      return "TLS: " + (logged.empty() ? "failed" : logged.substr(logged.rfind(':') + 1));
     default:
       return mosquitto_strerror(rc);
   }
+}
+
+// Without the full stop some of the library's texts end with, as it goes in brackets.
+std::string Bare(std::string text) {
+  while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
+  return text;
 }
 
 void Wipe(std::string& secret) {
@@ -78,6 +85,7 @@ struct MqttPublisher::Session {
 
   static void OnConnect(mosquitto*, void* self, int rc);
   static void OnPublish(mosquitto*, void* self, int mid);
+  static void OnLog(mosquitto*, void* self, int level, const char* text);
 
   const MqttOptions options;
   const std::string valueTopic, statusTopic;
@@ -97,8 +105,11 @@ struct MqttPublisher::Session {
   bool inOutage = false;
   uint64_t droppedBefore = 0;                         // the drop count when the outage began
   RecordingStatus status = RecordingStatus::Stopped;  // the last one taken
-  bool resync = false;  // after connecting: discovery and the state, retained
-  std::string refusal;  // the broker's reason for refusing the connection
+  OffsetCache offsets;
+  SteadyClock::time_point nextService;  // incoming data is due to be read
+  bool resync = false;                  // after connecting: discovery and the state, retained
+  std::string refusal;                  // the broker's reason for refusing the connection
+  std::string logged;                   // the library's last error message
   int offlineMid = -1;
   bool offlineDone = false;
 };
@@ -139,6 +150,7 @@ MqttPublisher::Session::~Session() {
 void MqttPublisher::Session::Configure() {
   mosquitto_connect_callback_set(mosq, &Session::OnConnect);
   mosquitto_publish_callback_set(mosq, &Session::OnPublish);
+  mosquitto_log_callback_set(mosq, &Session::OnLog);
   mosquitto_int_option(mosq, MOSQ_OPT_TCP_NODELAY, 1);  // each value leaves at once
   const std::string offline = kOfflineText;
   if (mosquitto_will_set(mosq, statusTopic.c_str(), static_cast<int>(offline.size()),
@@ -181,6 +193,10 @@ void MqttPublisher::Session::OnPublish(mosquitto*, void* self, int mid) {
   if (mid == s.offlineMid) s.offlineDone = true;
 }
 
+void MqttPublisher::Session::OnLog(mosquitto*, void* self, int level, const char* text) {
+  if (level == MOSQ_LOG_ERR && text) static_cast<Session*>(self)->logged = text;
+}
+
 void MqttPublisher::Session::Run() {
   for (;;) {
     if (link == Link::Down) {
@@ -188,10 +204,14 @@ void MqttPublisher::Session::Run() {
       if (SteadyClock::now() >= nextAttempt) Attempt();
       continue;
     }
-    // Up with room on the connection: wait for values; else wait for the connection.
+    // Up with room on the connection: wait for values, read what came in now and then.
+    // Else wait for the connection.
     bool idle = link == Link::Up && !mosquitto_want_write(mosq);
-    if (idle ? !outbox.Wait(SteadyClock::now() + kPoll, true) : outbox.Closed()) break;
-    Loop(idle ? milliseconds(0) : kPoll);
+    if (idle ? !outbox.Wait(nextService, true) : outbox.Closed()) break;
+    if (!idle || SteadyClock::now() >= nextService) {
+      Loop(idle ? milliseconds(0) : kPoll);
+      nextService = SteadyClock::now() + kPoll;
+    }
     if (link == Link::Up) Send();
   }
   Finish();
@@ -199,6 +219,7 @@ void MqttPublisher::Session::Run() {
 
 void MqttPublisher::Session::Attempt() {
   refusal.clear();
+  logged.clear();
   // Neither waits for the broker (only a host name is looked up); the loop completes
   // the connection, and the keep-alive ends an attempt that nobody answers.
   int rc = attempted ? mosquitto_reconnect_async(mosq)
@@ -209,12 +230,12 @@ void MqttPublisher::Session::Attempt() {
   if (rc == MOSQ_ERR_SUCCESS)
     link = Link::Connecting;
   else
-    Lost(Reason(rc));
+    Lost(Reason(rc, logged));
 }
 
 void MqttPublisher::Session::Loop(milliseconds timeout) {
   int rc = mosquitto_loop(mosq, static_cast<int>(timeout.count()), 1);
-  if (rc != MOSQ_ERR_SUCCESS) Lost(refusal.empty() ? Reason(rc) : refusal);
+  if (rc != MOSQ_ERR_SUCCESS) Lost(refusal.empty() ? Reason(rc, logged) : refusal);
 }
 
 void MqttPublisher::Session::Lost(const std::string& reason) {
@@ -231,7 +252,7 @@ void MqttPublisher::Session::Lost(const std::string& reason) {
   outageNote(std::string("MQTT: ") +
              (wasUp ? "the connection to the broker at " + Broker() + " was lost ("
                     : "no connection to the broker at " + Broker() + " (") +
-             reason + "). Recording and the log go on; publishing resumes when it is back.");
+             Bare(reason) + "). Recording and the log go on; publishing resumes when it is back.");
 }
 
 void MqttPublisher::Session::Send() {
@@ -254,7 +275,7 @@ void MqttPublisher::Session::SendEntry(const OutboxEntry& e) {
     Publish(statusTopic, StatusText(status), 1, true);
     return;
   }
-  std::string payload = FrequencyMessage(e.when, e.value, e.frequency);
+  std::string payload = FrequencyMessage(e.when, offsets.At(e.when), e.value, e.frequency);
   int rc = mosquitto_publish(mosq, nullptr, valueTopic.c_str(), static_cast<int>(payload.size()),
                              payload.data(), 0, false);
   if (rc == MOSQ_ERR_SUCCESS)

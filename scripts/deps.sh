@@ -3,7 +3,8 @@
 set -euo pipefail
 
 packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
-          googletest libbenchmark-dev fonts-dejavu-core fonts-liberation2)
+          googletest libbenchmark-dev fonts-dejavu-core fonts-liberation2
+          libmosquitto-dev mosquitto openssl)
 
 missing=()
 for p in "${packages[@]}"; do

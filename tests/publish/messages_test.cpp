@@ -41,13 +41,29 @@ const ValueCase kValues[] = {
 };
 
 TEST_F(Messages, ValueAsJson) {
-  for (const ValueCase& c : kValues) EXPECT_EQ(FrequencyMessage(at, c.value, c.frequency), c.json);
+  for (const ValueCase& c : kValues)
+    EXPECT_EQ(FrequencyMessage(at, 60, c.value, c.frequency), c.json);
 }
 
 TEST_F(Messages, JsonNumbersIgnoreTheUsersDecimalSeparator) {
   plat::SetDecimalSeparator(',');
-  EXPECT_EQ(FrequencyMessage(at, "20005", 1e6 / 20005),
+  EXPECT_EQ(FrequencyMessage(at, 60, "20005", 1e6 / 20005),
             R"({"time":"2024-03-15T14:03:27.250+01:00","frequency_hz":49.988,"period_us":20005})");
+}
+
+TEST_F(Messages, OffsetAsTheZoneHasItAtEachMinute) {
+  OffsetCache offsets;
+  auto at = [](int day, int h, int m, int s, int ms) {
+    return plat::EncodeDate(2024, 3, day) + plat::EncodeTime(h, m, s, ms);
+  };
+  EXPECT_EQ(offsets.At(at(31, 1, 59, 0, 0)), 60);
+  EXPECT_EQ(offsets.At(at(31, 1, 59, 59, 999)), 60);
+  EXPECT_EQ(offsets.At(at(31, 3, 0, 0, 0)), 120);  // the clocks went forward
+  EXPECT_EQ(offsets.At(at(31, 3, 0, 30, 0)), 120);
+  setenv("TZ", "UTC0", 1);
+  tzset();
+  EXPECT_EQ(offsets.At(at(31, 3, 0, 59, 0)), 120);  // asked again only in the next minute
+  EXPECT_EQ(offsets.At(at(31, 3, 1, 0, 0)), 0);
 }
 
 TEST_F(Messages, StatusWords) {

@@ -252,8 +252,7 @@ TEST_F(Publishing, NoDiscoveryUnlessAskedFor) {
   live.RemoveObserver(publisher.get());
   publisher.reset();
   ASSERT_TRUE(sub.WaitLast(status, "offline"));
-  for (const char* t : {"homeassistant/sensor/test_meter/frequency/config"})
-    EXPECT_EQ(sub.Count(t), 0u);
+  EXPECT_EQ(sub.Count("homeassistant/sensor/test_meter/frequency/config"), 0u);
 }
 
 // The broker goes away mid-recording and comes back: the log misses nothing, the newest
@@ -429,7 +428,8 @@ TEST_F(Publishing, UserAndPasswordFromTheFile) {
   o.passwordFile = dir.File("wrong.pw");
   Publish(o);
   ASSERT_TRUE(WaitFor([&] { return Outages().size() == 1; }));
-  EXPECT_NE(Outages()[0].find("not authorised"), std::string::npos) << Outages()[0];
+  EXPECT_NE(Outages()[0].find("(Connection Refused: not authorised)."), std::string::npos)
+      << Outages()[0];
   EXPECT_EQ(Outages()[0].find("horse"), std::string::npos) << Outages()[0];
   EXPECT_FALSE(publisher->Tally().connected);
   live.RemoveObserver(publisher.get());
@@ -483,6 +483,8 @@ TEST_F(Publishing, OverTlsWhenACaFileIsSet) {
   o.caFile = d("other.pem");  // a broker this CA did not sign is not trusted
   Publish(o);
   ASSERT_TRUE(WaitFor([&] { return Outages().size() == 1; }));
+  EXPECT_NE(Outages()[0].find("(TLS: certificate verify failed)"), std::string::npos)
+      << Outages()[0];
   EXPECT_FALSE(publisher->Tally().connected);
   live.RemoveObserver(publisher.get());
   publisher.reset();
