@@ -1,5 +1,6 @@
-// The publisher against a real mosquitto broker that each test starts on free ports of
-// 127.0.0.1: the live recorder, fed bytes through a fake port, publishes through it.
+// The publisher: its checks of the options, then against a real mosquitto broker that
+// each test starts on free ports of 127.0.0.1, with the live recorder, fed bytes through a
+// fake port, publishing through it.
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -9,8 +10,10 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -163,6 +166,49 @@ class Publishing : public ::testing::Test {
   std::mutex notesMutex_;
   std::vector<std::string> outages_, resumes_;
 };
+
+// Options that cannot work are refused before anything is sent, with a message that
+// never holds the password.
+TEST(PublisherOptions, RefusedWhenTheyCannotWork) {
+  TempDir dir;
+  dir.Write("pw", "hunter2\n");
+  MqttOptions good;
+  good.host = "127.0.0.1";
+  good.topic = "t/x";
+  struct Case {
+    const char* what;
+    std::function<void(MqttOptions&)> change;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"no host", [](MqttOptions& o) { o.host.clear(); }, "MQTT: no broker host is set."},
+      {"port 0", [](MqttOptions& o) { o.port = 0; }, "MQTT: the broker port 0 is not valid."},
+      {"port 65536", [](MqttOptions& o) { o.port = 65536; },
+       "MQTT: the broker port 65536 is not valid."},
+      {"wildcard", [](MqttOptions& o) { o.topic = "t/#"; },
+       "MQTT: the topic \"t/#\" is not valid (empty, or with + or #)."},
+      {"no user", [&](MqttOptions& o) { o.passwordFile = dir.File("pw"); },
+       "MQTT: a password file needs a user name."},
+      {"missing password file",
+       [&](MqttOptions& o) {
+         o.user = "meter";
+         o.passwordFile = dir.File("nope");
+       },
+       "MQTT: the password file " + dir.File("nope") + " cannot be read."},
+      {"missing CA file", [&](MqttOptions& o) { o.caFile = dir.File("ca.pem"); },
+       "MQTT: the CA file " + dir.File("ca.pem") + " cannot be used."},
+  };
+  for (const Case& c : cases) {
+    MqttOptions o = good;
+    c.change(o);
+    try {
+      MqttPublisher publisher(o, {});
+      ADD_FAILURE() << c.what;
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), c.message) << c.what;
+    }
+  }
+}
 
 TEST_F(Publishing, ValuesArriveInOrderAsJson) {
   ASSERT_TRUE(broker->Start()) << broker->Log();
@@ -345,6 +391,10 @@ struct WrongBroker {
   const char* host;
   int port;  // 0: nobody listens; -1: a listener that never answers
 };
+
+void PrintTo(const WrongBroker& w, std::ostream* os) {
+  *os << w.what;
+}
 
 class WrongBrokers : public Publishing, public ::testing::WithParamInterface<WrongBroker> {};
 

@@ -5,7 +5,6 @@
 
 #include "platform/inifile.h"
 #include "platform/sysinfo.h"
-#include "publish/mqttpublisher.h"
 #include "publish/mqttsettings.h"
 #include "tests/support/tempdir.h"
 
@@ -120,49 +119,6 @@ TEST(MqttSettings, PasswordFileThatCannotBeRead) {
       ADD_FAILURE() << path;
     } catch (const std::runtime_error& e) {
       EXPECT_EQ(std::string(e.what()), "MQTT: the password file " + path + " cannot be read.");
-    }
-  }
-}
-
-// Options that cannot work are refused before anything is sent, with a message that
-// never holds the password.
-TEST(MqttSettings, PublisherRefusesOptionsThatCannotWork) {
-  TempDir dir;
-  dir.Write("pw", "hunter2\n");
-  MqttOptions good;
-  good.host = "127.0.0.1";
-  good.topic = "t/x";
-  struct Case {
-    const char* what;
-    std::function<void(MqttOptions&)> change;
-    std::string message;
-  };
-  const Case cases[] = {
-      {"no host", [](MqttOptions& o) { o.host.clear(); }, "MQTT: no broker host is set."},
-      {"port 0", [](MqttOptions& o) { o.port = 0; }, "MQTT: the broker port 0 is not valid."},
-      {"port 65536", [](MqttOptions& o) { o.port = 65536; },
-       "MQTT: the broker port 65536 is not valid."},
-      {"wildcard", [](MqttOptions& o) { o.topic = "t/#"; },
-       "MQTT: the topic \"t/#\" is not valid (empty, or with + or #)."},
-      {"no user", [&](MqttOptions& o) { o.passwordFile = dir.File("pw"); },
-       "MQTT: a password file needs a user name."},
-      {"missing password file",
-       [&](MqttOptions& o) {
-         o.user = "meter";
-         o.passwordFile = dir.File("nope");
-       },
-       "MQTT: the password file " + dir.File("nope") + " cannot be read."},
-      {"missing CA file", [&](MqttOptions& o) { o.caFile = dir.File("ca.pem"); },
-       "MQTT: the CA file " + dir.File("ca.pem") + " cannot be used."},
-  };
-  for (const Case& c : cases) {
-    MqttOptions o = good;
-    c.change(o);
-    try {
-      MqttPublisher publisher(o, {});
-      ADD_FAILURE() << c.what;
-    } catch (const std::runtime_error& e) {
-      EXPECT_EQ(std::string(e.what()), c.message) << c.what;
     }
   }
 }
