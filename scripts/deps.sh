@@ -6,6 +6,11 @@ packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev libgtest-dev l
           googletest libbenchmark-dev fonts-dejavu-core fonts-liberation2
           libmosquitto-dev mosquitto openssl)
 
+# libFuzzer for the fuzzing run, where clang is there.
+if command -v clang++ >/dev/null; then
+  packages+=("libclang-rt-$(clang++ -dumpversion | cut -d. -f1)-dev")
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
