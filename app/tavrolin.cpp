@@ -11,8 +11,10 @@
 #include <QTimer>
 
 #include "app/deferredmessages.h"
+#include "app/framepacer.h"
 #include "app/handlerguard.h"
 #include "app/image.h"
+#include "app/label.h"
 #include "app/programfont.h"
 #include "app/spinedit.h"
 #include "chart/chartexport.h"
@@ -24,10 +26,8 @@ TForm2* Form2 = nullptr;
 namespace {
 constexpr int kPanelHeight = 62;
 
-QLabel* MakeLabel(QWidget* parent, const char* text, int x, int y, int w, int h) {
-  auto* label = new QLabel(text, parent);
-  label->setGeometry(x, y, w, h);
-  return label;
+QLabel* MakeLabel(QWidget* parent, const char* text, int x, int y, int h) {
+  return new TLabel(text, parent, x, y, h);
 }
 
 QLineEdit* MakeEdit(QWidget* parent, int x, int y, int w, int h) {
@@ -38,7 +38,10 @@ QLineEdit* MakeEdit(QWidget* parent, int x, int y, int w, int h) {
 }  // namespace
 
 TForm1::TForm1(std::string exeDir, QWidget* parent)
-    : QWidget(parent), LiveMessages(new DeferredMessages(this)), exeDir_(std::move(exeDir)) {
+    : QWidget(parent),
+      LiveMessages(new DeferredMessages(this)),
+      Pacer(new FramePacer(this)),
+      exeDir_(std::move(exeDir)) {
   setWindowTitle("Tavrolin");
   setFont(ProgramFont());
   CreateControls();
@@ -57,15 +60,15 @@ void TForm1::CreateControls() {
   Panel1 = new QFrame(this);
   static_cast<QFrame*>(Panel1)->setFrameStyle(QFrame::Panel | QFrame::Raised);
   QWidget* p = Panel1;
-  Label1 = MakeLabel(p, "Received:", 8, 12, 49, 13);
-  Label3 = MakeLabel(p, "Tavrolin:", 8, 32, 83, 13);
-  Label2 = MakeLabel(p, "X-Value:", 192, 12, 40, 13);
-  Label9 = MakeLabel(p, "Date:", 325, 10, 26, 13);
-  Label7 = MakeLabel(p, "Start time:", 325, 38, 47, 13);
-  Label4 = MakeLabel(p, "XMax:", 456, 10, 30, 13);
-  Label5 = MakeLabel(p, "Offset:", 456, 38, 31, 13);
-  Label6 = MakeLabel(p, "Hours", 536, 8, 28, 13);
-  Label8 = MakeLabel(p, "Hours", 536, 40, 28, 13);
+  Label1 = MakeLabel(p, "Received:", 8, 12, 13);
+  Label3 = MakeLabel(p, "Tavrolin:", 8, 32, 13);
+  Label2 = MakeLabel(p, "X-Value:", 192, 12, 13);
+  Label9 = MakeLabel(p, "Date:", 325, 10, 13);
+  Label7 = MakeLabel(p, "Start time:", 325, 38, 13);
+  Label4 = MakeLabel(p, "XMax:", 456, 10, 13);
+  Label5 = MakeLabel(p, "Offset:", 456, 38, 13);
+  Label6 = MakeLabel(p, "Hours", 536, 8, 13);
+  Label8 = MakeLabel(p, "Hours", 536, 40, 13);
   EditFrequenz = MakeEdit(p, 96, 32, 57, 21);
   EditRxData = MakeEdit(p, 96, 8, 89, 21);
   EditStartZeit = MakeEdit(p, 376, 34, 73, 21);

@@ -3,6 +3,7 @@
 // its handlers forward to them.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <string>
@@ -11,6 +12,7 @@
 #include <memory>
 
 #include "app/filedialog.h"
+#include "chart/chartexport.h"
 #include "live/commport.h"
 #include "live/liverecorder.h"
 #include "live/recorderstate.h"
@@ -28,6 +30,7 @@ class TImage;
 class TSpinEdit;
 class TForm2;
 class DeferredMessages;
+class FramePacer;
 class MqttPublisher;
 
 class TForm1 : public QWidget, public RecorderView, public StartTimeAsker {
@@ -48,9 +51,10 @@ class TForm1 : public QWidget, public RecorderView, public StartTimeAsker {
   QComboBox* ComboPort;
   QRadioButton *RadioSeriell, *RadioDatei;
   TFileDialog OpenDialog1{"txt|*.txt|alle|*.*", false, ""};
-  TFileDialog SaveDialog1{"Bmp|*.bmp", true, ""};
+  TFileDialog SaveDialog1{chart::kSaveFilter, true, ""};
   TComm Comm1;
   DeferredMessages* LiveMessages;  // errors of live reception, shown without holding it up
+  FramePacer* Pacer;               // paints the window at most once a frame
 
   RecorderState S;
   CommPort Port1{Comm1};
@@ -141,6 +145,7 @@ class TForm1 : public QWidget, public RecorderView, public StartTimeAsker {
   std::string exeDir_;
   bool framed_ = false;  // the bounds were applied again once the frame was known
   bool destroyed_ = false;
+  QElapsedTimer messagesLooked_;  // since pending messages were last processed
 };
 
 // The program's two windows, set at program start.

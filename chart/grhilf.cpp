@@ -33,11 +33,27 @@ int32_t Sub(int32_t a, int32_t b) {
   return r;
 }
 
+// Fractions and pixels this far from zero take the quick way in Map: no error can arise
+// there, and the rounded pixel fits 32 bits.
+constexpr Extended kQuickFraction = 1e15L;
+constexpr Extended kQuickPixel = 1073741824.0L;  // 2^30
+
 // Where `from` .. `to` maps to `p0` .. `p1`: the fraction is held as a double, the pixel
-// is rounded halves to even.
+// is rounded halves to even. Every data point passes here, so the usual case is quick:
+// the same division and the same rounding of the same extended value (llrint rounds in
+// the current mode, which is halves to even, as the checked rounding does), without the
+// checks that only its range needs. The rest goes the checked way and raises its errors.
 int32_t Map(double value, double from, double to, int32_t p0, int32_t p1) {
-  const double q = plat::ToDouble(
-      plat::Divide(static_cast<Extended>(value) - from, static_cast<Extended>(to) - from));
+  const Extended num = static_cast<Extended>(value) - from;
+  const Extended den = static_cast<Extended>(to) - from;
+  if (den != 0) {
+    const Extended quotient = num / den;
+    if (std::fabs(quotient) < kQuickFraction) {  // not for NaN or infinity either
+      const Extended v = p0 + static_cast<Extended>(Sub(p1, p0)) * static_cast<double>(quotient);
+      if (std::fabs(v) < kQuickPixel) return static_cast<int32_t>(std::llrint(v));
+    }
+  }
+  const double q = plat::ToDouble(plat::Divide(num, den));
   return plat::RoundInt32(p0 + static_cast<Extended>(Sub(p1, p0)) * q);
 }
 

@@ -15,7 +15,7 @@ int32_t ReplayStartHour(plat::TDateTime startTime, int32_t offsetHours) {
 }
 
 double ReplayX(plat::TDateTime startTime, int32_t startHour, int32_t i) {
-  return static_cast<double>(HoursOfDay(startTime) - startHour + i / 3600.0L);
+  return ReplayXAxis(startTime, startHour).X(i);
 }
 
 std::string LineErrorMessage(int32_t lineNo, const std::string& trimmed) {

@@ -22,5 +22,17 @@ int32_t ReplayStartHour(plat::TDateTime startTime, int32_t offsetHours);
 // X of the i-th decoded line of a pass (one second per line), in hours.
 double ReplayX(plat::TDateTime startTime, int32_t startHour, int32_t i);
 
+// The same X for every line of one pass, with the start's hours taken only once: a
+// day's pass has 86 400 lines.
+class ReplayXAxis {
+ public:
+  ReplayXAxis(plat::TDateTime startTime, int32_t startHour)
+      : startAfterEdge_(HoursOfDay(startTime) - startHour) {}
+  double X(int32_t i) const { return static_cast<double>(startAfterEdge_ + i / 3600.0L); }
+
+ private:
+  plat::Extended startAfterEdge_;  // hours from the chart's left edge to the start
+};
+
 // "Error in line " + number + ": " + LF + CR + the trimmed line.
 std::string LineErrorMessage(int32_t lineNo, const std::string& trimmed);

@@ -53,12 +53,13 @@ void Replayer::BildZeichnen() {
   view_.ShowDate(plat::DateToStr(s_.StartHour / 24.0 + s_.StartDate));
   ChartSize area = view_.ChartArea();
   NewChart(s_, area.width, area.height);
+  const ReplayXAxis axis(s_.StartTime, s_.StartHour);
   int32_t i = 0;
   while (!file_.Eof()) {
     std::string line = plat::Trim(file_.ReadLine());
     ++lineNo_;
     if (line.size() == 5) {
-      s_.XValue = ReplayX(s_.StartTime, s_.StartHour, i);
+      s_.XValue = axis.X(i);
       DecodeAndPlot(s_, line, s_.XValue);
       ++i;
     } else {

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
-          googletest libbenchmark-dev fonts-dejavu-core fonts-liberation2
+          googletest libbenchmark-dev libpng-dev fonts-dejavu-core fonts-liberation2
           libmosquitto-dev mosquitto openssl)
 
 # libFuzzer for the fuzzing run, where clang is there.

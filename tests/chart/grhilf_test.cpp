@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "platform/arith.h"
 #include "platform/errors.h"
 #include "platform/numtext.h"
 #include "tests/chart/testsupport.h"
@@ -405,6 +407,53 @@ TEST_F(GrHilfTest, CrowdedLabelsLookAsIfEveryValueWereWritten) {
     EveryValueLabel(want, c.yMin, c.yMax, c.step);
     EXPECT_EQ(bmp.Canvas().TextsDrawn(), c.labels) << c.yMin << " .. " << c.yMax;
     EXPECT_EQ(bmp.Pixels(), want.Pixels()) << c.yMin << " .. " << c.yMax << " by " << c.step;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The mapping as the run time's checked operations give it, for comparison.
+int32_t CheckedPixel(double x) {
+  const GrHilf::GrHilfState& s = GrHilf::State();
+  const double q = plat::ToDouble(plat::Divide(static_cast<plat::Extended>(x) - s.WXMin,
+                                               static_cast<plat::Extended>(s.WXMax) - s.WXMin));
+  return plat::RoundInt32(s.X0 + static_cast<plat::Extended>(s.X1 - s.X0) * q);
+}
+
+// Every data point is mapped the quick way; where that way ends, the checked one takes
+// over with the same pixel or its error.
+TEST_F(GrHilfTest, QuickMappingGivesTheCheckedPixel) {
+  GrHilf::SetWorldLimit(0, 0, 1, 1);
+  GrHilf::SetBmpLimit(0, 0, 1024, 100);  // x / 1024 is exact: halves stay halves
+  std::vector<double> xs = {1e-300, -1e-300};
+  for (int k = -6; k <= 6; ++k) xs.push_back((k + 0.5) / 1024);
+  for (double pixel : {1073741823.0, 1073741824.0, 1073741824.5, 2147483647.0, 2147483647.5,
+                       2147483648.0, -2147483648.0, -2147483648.5, -2147483649.0})
+    for (double d : {-0.5, 0.0, 0.5}) xs.push_back((pixel + d) / 1024);
+  for (double q : {1e15, 1e16, 9.2e15}) xs.push_back(q), xs.push_back(-q);
+  uint64_t seed = 7;
+  for (int i = 0; i < 20000; ++i) {  // fractions over many magnitudes
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    const double unit = double(seed >> 11) / double(uint64_t(1) << 53);
+    xs.push_back((unit - 0.5) * std::pow(10.0, i % 14 - 4));
+  }
+  for (double x : xs) {
+    std::string want, got;
+    int32_t wantPixel = 0, gotPixel = 0;
+    try {
+      wantPixel = CheckedPixel(x);
+    } catch (const plat::Exception& e) {
+      want = e.Message();
+    }
+    try {
+      gotPixel = GrHilf::WorldToBmpX(x);
+    } catch (const plat::Exception& e) {
+      got = e.Message();
+    }
+    ASSERT_EQ(got, want) << x;
+    ASSERT_EQ(gotPixel, wantPixel) << x;
   }
 }
 

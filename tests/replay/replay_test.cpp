@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 #include <cstring>
 
@@ -229,6 +230,21 @@ TEST_F(Replay, ClosingTheWindowDuringAPassEndsIt) {
   EXPECT_FALSE(f.S.ChartBmp);
   EXPECT_FALSE(f.Replay.FileOpen());
   EXPECT_EQ(f.Replay.LineNo(), 2);
+}
+
+TEST_F(Replay, WindowClosedThroughItsMessagesDuringAPass) {
+  // The close comes as a message while the pass draws: the pass still looks at its
+  // messages often enough to stop long before its end.
+  TForm1& f = CreateInFileMode();
+  const int lines = 200000;
+  dir.Write("log.txt", Log({"15.03.2024 00:00:00"}) + Repeat("20000", lines));
+  QTimer::singleShot(5, &f, [&] { f.close(); });
+  StartWith("log.txt");
+  EXPECT_FALSE(f.S.ChartBmp);
+  EXPECT_FALSE(f.Replay.FileOpen());
+  EXPECT_GT(f.Replay.LineNo(), 1);
+  EXPECT_LT(f.Replay.LineNo(), lines + 1);
+  EXPECT_TRUE(dialogs.messages.empty());
 }
 
 }  // namespace

@@ -202,6 +202,28 @@ TEST_F(ReplayCore, WithoutAChoiceNothingIsDrawn) {
   EXPECT_EQ(view.chartsReady, 0);
 }
 
+TEST(ReplayHelpers, XAxisGivesTheDoublesOfTheWholeFormula) {
+  // Each line's X is the start's hours less the left edge plus i seconds, all in
+  // extended precision and rounded to a double once: taking the start's part once per
+  // pass must not change a single bit.
+  const plat::TDateTime starts[] = {plat::EncodeTime(14, 3, 27, 0), plat::EncodeTime(13, 0, 0, 0),
+                                    plat::EncodeTime(23, 59, 59, 999), plat::EncodeTime(0, 0, 0, 1),
+                                    plat::EncodeTime(7, 41, 13, 517)};
+  for (plat::TDateTime start : starts) {
+    for (int32_t offset : {0, 3, -2}) {
+      const int32_t hour = ReplayStartHour(start, offset);
+      const ReplayXAxis axis(start, hour);
+      for (int32_t i : {0, 1, 7, 3599, 3600, 43201, 86399, 604799}) {
+        SCOPED_TRACE(std::to_string(start) + " " + std::to_string(offset) + " " +
+                     std::to_string(i));
+        const double whole = static_cast<double>(HoursOfDay(start) - hour + i / 3600.0L);
+        EXPECT_EQ(axis.X(i), whole);
+        EXPECT_EQ(ReplayX(start, hour, i), whole);
+      }
+    }
+  }
+}
+
 TEST(ReplayHelpers, HeaderShape) {
   EXPECT_TRUE(IsHeaderLine("15.03.2024 14:03:27"));
   EXPECT_TRUE(IsHeaderLine("ab.cd.efgh ij:kl:mn"));  // the conversions check the rest
