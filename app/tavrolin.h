@@ -26,6 +26,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 class TImage;
 class TSpinEdit;
 class TForm2;
@@ -55,6 +56,7 @@ class TForm1 : public QWidget, public RecorderView, public StartTimeAsker {
   TComm Comm1;
   DeferredMessages* LiveMessages;  // errors of live reception, shown without holding it up
   FramePacer* Pacer;               // paints the window at most once a frame
+  QTimer* LiveTicker;              // the live recorder's second: reconnect, log to disk
 
   RecorderState S;
   CommPort Port1{Comm1};
@@ -106,6 +108,7 @@ class TForm1 : public QWidget, public RecorderView, public StartTimeAsker {
   void ChartReady(const chart::TBitmap& chart) override;
   void Report(const std::string& text) override;
   void ProcessMessages() override;
+  void ShowStatus(const std::string& text) override;
   // The start-time dialog, for a replayed file without header line.
   void AskStartTime(std::string& date, std::string& time) override;
 
@@ -136,8 +139,10 @@ class TForm1 : public QWidget, public RecorderView, public StartTimeAsker {
   void StartButtFilePart();
   void CreateControls();
   void WireComm1();
+  void WireTicker();
   void WireEvents();
   void ApplyOuterBounds();
+  void KeepOnScreen();  // bounds on no screen are moved onto the nearest
   void LayOutChildren();
 
   QRect outer_{71, 63, 1108, 658};
