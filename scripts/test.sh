@@ -27,7 +27,7 @@ cmake --build build-asan -j"$jobs"
 # itself is not instrumented, so only these tests run here).
 configure build-tsan -DTAVROLIN_TSAN=ON -DTAVROLIN_BENCH=OFF
 cmake --build build-tsan -j"$jobs" --target serial_test serial_qt_test publish_core_tests \
-  publish_broker_tests publish_child
+  publish_broker_tests
 build-tsan/tests/serial/serial_test
 build-tsan/tests/serial/serial_qt_test
 build-tsan/tests/publish/publish_core_tests

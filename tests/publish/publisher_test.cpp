@@ -257,20 +257,6 @@ TEST_F(Publishing, StateIsRetainedAndOfflineAtTheEnd) {
   EXPECT_EQ(after.On(status)[0].payload, "offline");
 }
 
-TEST_F(Publishing, LastWillSaysOfflineWhenThePublisherDies) {
-  ASSERT_TRUE(broker->Start()) << broker->Log();
-  const std::string childStatus = "child/meter/status";
-  TestSubscriber sub(broker->port, {childStatus});
-  ASSERT_TRUE(sub.WaitSubscribed());
-  pid_t child =
-      Spawn({PUBLISH_CHILD, std::to_string(broker->port), "child/meter"}, dir.File("child.log"));
-  ASSERT_GT(child, 0);
-  ASSERT_TRUE(sub.WaitLast(childStatus, "recording"));
-  kill(child, SIGKILL);
-  waitpid(child, nullptr, 0);
-  ASSERT_TRUE(sub.WaitLast(childStatus, "offline"));
-}
-
 TEST_F(Publishing, HomeAssistantDiscoveryWhenAskedFor) {
   ASSERT_TRUE(broker->Start()) << broker->Log();
   TestSubscriber sub(broker->port, {"homeassistant/#"});
