@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Tavrolin with its tests and runs every test: the
 # normal build, then the AddressSanitizer + UndefinedBehaviorSanitizer build, then the
-# serial thread tests under ThreadSanitizer, then (with clang) a short fuzzing run.
+# serial thread tests under ThreadSanitizer, then (with clang) a short fuzzing run, then
+# the Debian package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+scripts/deps.sh package
 jobs="$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 
@@ -34,4 +35,8 @@ build-tsan/tests/publish/publish_core_tests
 build-tsan/tests/publish/publish_broker_tests
 # The libFuzzer targets for a few seconds each, where clang is there.
 if command -v clang++ >/dev/null; then tests/fuzz/smoke.sh; fi
+
+# The Debian package: its contents, an unpacked copy, and (as root) an install and removal.
+echo "=== build-package"
+tests/packaging/package_test.sh
 echo "All tests passed."
