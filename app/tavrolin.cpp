@@ -23,6 +23,7 @@
 #include "app/spinedit.h"
 #include "app/windowbounds.h"
 #include "chart/chartexport.h"
+#include "publish/mqttpublisher.h"
 
 TForm1* Form1 = nullptr;
 TForm2* Form2 = nullptr;
@@ -171,6 +172,7 @@ void TForm1::FormCreate() {
   ReadSettings();
   S.XMax = SpinEditXMax->Value();
   S.ChartBmpExists = false;
+  StartPublishing();
   // Dates are written and read as dd.mm.yyyy and times as hh:mm:ss from here on
   // (platform/datetime.h); the decimal separator stays the user's.
 }
@@ -192,6 +194,7 @@ void TForm1::FormClose() {
 void TForm1::FormDestroy() {
   if (destroyed_) return;
   destroyed_ = true;
+  Guarded([this] { StopPublishing(); });
   // The settings are written even when the log cannot be.
   Guarded([this] { Live.FileClose(); });
   Guarded([this] { WriteSettings(); });

@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
-          googletest libbenchmark-dev libpng-dev fonts-dejavu-core fonts-liberation2)
+          googletest libbenchmark-dev libpng-dev fonts-dejavu-core fonts-liberation2
+          libmosquitto-dev mosquitto openssl)
 # dpkg-shlibdeps (dpkg-dev) finds the libraries' packages, and needs file; rsvg-convert
 # renders the bitmap icons; desktop-file-validate checks the desktop entry.
 [ "${1:-}" = package ] && packages+=(dpkg-dev file librsvg2-bin desktop-file-utils)

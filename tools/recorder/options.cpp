@@ -1,5 +1,7 @@
 #include "tools/recorder/options.h"
 
+#include <algorithm>
+
 namespace {
 
 const OptionSpec* Find(const std::string& name) {
@@ -36,6 +38,22 @@ const std::vector<OptionSpec>& RecordOptionSpecs() {
   static const std::vector<OptionSpec> specs = {
       {"--dir", "FOLDER", "write the logs into FOLDER (default: the current folder)",
        [](RecordOptions& o, const std::string& v) { o.dir = v; }},
+      {"--mqtt", "HOST[:PORT]", "publish each value to the MQTT broker too (port 1883)",
+       [](RecordOptions& o, const std::string& v) {
+         if (!ParseBrokerAddress(v, o.mqtt.host, o.mqtt.port))
+           throw UsageError("--mqtt needs HOST or HOST:PORT, not " + v);
+         o.mqtt.enabled = true;
+       }},
+      {"--topic", "TOPIC", "topic of the values and state (tavrolin/<host name>)",
+       [](RecordOptions& o, const std::string& v) { o.mqtt.topic = v; }},
+      {"--mqtt-user", "USER", "log in to the broker as USER",
+       [](RecordOptions& o, const std::string& v) { o.mqtt.user = v; }},
+      {"--mqtt-password-file", "FILE", "read the broker password from FILE (first line)",
+       [](RecordOptions& o, const std::string& v) { o.mqtt.passwordFile = v; }},
+      {"--mqtt-cafile", "FILE", "TLS to the broker, trusting the CAs in FILE",
+       [](RecordOptions& o, const std::string& v) { o.mqtt.caFile = v; }},
+      {"--mqtt-discovery", "", "announce the sensor to Home Assistant",
+       [](RecordOptions& o, const std::string&) { o.mqtt.discovery = true; }},
       {"--help", "", "show this text and exit",
        [](RecordOptions& o, const std::string&) { o.help = true; }},
   };
@@ -55,6 +73,11 @@ RecordOptions ParseRecordOptions(const std::vector<std::string>& args) {
   if (ports.empty()) throw UsageError("no port given");
   if (ports.size() > 1) throw UsageError("one port only, not " + ports[0] + " and " + ports[1]);
   o.port = ports[0];
+  const MqttOptions& m = o.mqtt;
+  if (!m.enabled && (!m.topic.empty() || !m.user.empty() || !m.passwordFile.empty() ||
+                     !m.caFile.empty() || m.discovery))
+    throw UsageError("the publishing options need --mqtt HOST");
+  if (o.mqtt.topic.empty()) o.mqtt.topic = DefaultTopic();
   return o;
 }
 
@@ -74,11 +97,21 @@ std::string RecordUsage() {
       "within a minute. Ctrl+C or SIGTERM ends the recording after writing the log.\n"
       "Events (opened, lost, back, new log, write errors) are printed on standard error.\n"
       "\n"
+      "With --mqtt every accepted value is also published to TOPIC/frequency as JSON\n"
+      "(QoS 0) and the recorder's state to TOPIC/status (retained, \"offline\" at the end or\n"
+      "when the connection breaks). Recording never waits for the broker: while it is\n"
+      "away the newest values are kept for it, older ones dropped and counted, and each\n"
+      "outage is printed once when it begins and once when publishing resumes. The\n"
+      "password is read from its file and is never printed.\n"
+      "\n"
       "Options:\n";
-  for (const OptionSpec& spec : RecordOptionSpecs()) {
-    std::string left = "  " + spec.name + (spec.valueName.empty() ? "" : " " + spec.valueName);
-    text += left + std::string(left.size() < 16 ? 16 - left.size() : 1, ' ') + spec.help + "\n";
-  }
+  auto left = [](const OptionSpec& spec) {
+    return "  " + spec.name + (spec.valueName.empty() ? "" : " " + spec.valueName);
+  };
+  size_t width = 0;
+  for (const OptionSpec& spec : RecordOptionSpecs()) width = std::max(width, left(spec).size());
+  for (const OptionSpec& spec : RecordOptionSpecs())
+    text += left(spec) + std::string(width + 2 - left(spec).size(), ' ') + spec.help + "\n";
   text +=
       "\n"
       "Exit status: 0 after a requested end, 1 when the port or the first log cannot be\n"
