@@ -5,8 +5,8 @@
 namespace {
 
 const OptionSpec* Find(const std::string& name) {
-  for (const OptionSpec& spec : RecordOptionSpecs())
-    if (spec.name == name) return &spec;
+  for (const OptionSpec& option : RecordOptionSpecs())
+    if (option.name == name) return &option;
   return nullptr;
 }
 
@@ -19,17 +19,17 @@ void TakeOption(const std::vector<std::string>& args, size_t& i, RecordOptions& 
     value = name.substr(eq + 1);
     name.resize(eq);
   }
-  const OptionSpec* spec = Find(name);
-  if (!spec) throw UsageError("unknown option " + name);
-  if (spec->valueName.empty()) {
+  const OptionSpec* option = Find(name);
+  if (!option) throw UsageError("unknown option " + name);
+  if (option->valueName.empty()) {
     if (inlineValue) throw UsageError(name + " takes no value");
   } else if (!inlineValue) {
-    if (i + 1 >= args.size()) throw UsageError(name + " needs a " + spec->valueName);
+    if (i + 1 >= args.size()) throw UsageError(name + " needs a " + option->valueName);
     value = args[++i];
   }
-  if (!spec->valueName.empty() && value.empty())
-    throw UsageError(name + " needs a " + spec->valueName);
-  spec->apply(o, value);
+  if (!option->valueName.empty() && value.empty())
+    throw UsageError(name + " needs a " + option->valueName);
+  option->apply(o, value);
 }
 
 }  // namespace
@@ -105,13 +105,13 @@ std::string RecordUsage() {
       "password is read from its file and is never printed.\n"
       "\n"
       "Options:\n";
-  auto left = [](const OptionSpec& spec) {
-    return "  " + spec.name + (spec.valueName.empty() ? "" : " " + spec.valueName);
+  auto left = [](const OptionSpec& option) {
+    return "  " + option.name + (option.valueName.empty() ? "" : " " + option.valueName);
   };
   size_t width = 0;
-  for (const OptionSpec& spec : RecordOptionSpecs()) width = std::max(width, left(spec).size());
-  for (const OptionSpec& spec : RecordOptionSpecs())
-    text += left(spec) + std::string(width + 2 - left(spec).size(), ' ') + spec.help + "\n";
+  for (const OptionSpec& option : RecordOptionSpecs()) width = std::max(width, left(option).size());
+  for (const OptionSpec& option : RecordOptionSpecs())
+    text += left(option) + std::string(width + 2 - left(option).size(), ' ') + option.help + "\n";
   text +=
       "\n"
       "Exit status: 0 after a requested end, 1 when the port or the first log cannot be\n"
