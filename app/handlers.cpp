@@ -129,6 +129,11 @@ void TForm1::ProcessMessages() {
   QApplication::processEvents();
   messagesLooked_.start();
 }
+// The status stays in the caption; the received field shows it until the next value.
+void TForm1::ShowStatus(const std::string& text) {
+  setWindowTitle(text.empty() ? QString("Tavrolin") : "Tavrolin - " + QString::fromStdString(text));
+  if (!text.empty()) SetText(EditRxData, text);
+}
 
 void TForm1::AskStartTime(std::string& date, std::string& time) {
   plat::CurrentDialogs().ShowModal(*Form2);

@@ -5,6 +5,7 @@
 #include "app/spinedit.h"
 #include "app/tavrolin.h"
 #include "platform/inifile.h"
+#include "publish/mqttsettings.h"
 
 void TForm1::ReadSettings() {
   plat::IniFile ini(IniFileName());
@@ -14,10 +15,13 @@ void TForm1::ReadSettings() {
   SetOuterLeft(ini.ReadInteger("Values", "Left", 10));
   SetOuterWidth(ini.ReadInteger("Values", "Width", 600));
   SetOuterHeight(ini.ReadInteger("Values", "Height", 300));
+  KeepOnScreen();
   RadioSeriell->setChecked(ini.ReadBool("Values", "Serial", true));
   RadioDatei->setChecked(ini.ReadBool("Values", "File", false));
   S.YMin = ini.ReadFloat("Values", "YMin", 49.5);
   S.YMax = ini.ReadFloat("Values", "YMax", 50.5);
+  // Read, never written: the section stays as the user wrote it.
+  MqttConfig = ReadMqttSettings(ini);
 }
 
 void TForm1::WriteSettings() {

@@ -3,10 +3,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include "app/deferredmessages.h"
@@ -17,8 +20,11 @@
 #include "app/label.h"
 #include "app/panel.h"
 #include "app/programfont.h"
+#include "app/settingsplace.h"
 #include "app/spinedit.h"
+#include "app/windowbounds.h"
 #include "chart/chartexport.h"
+#include "publish/mqttpublisher.h"
 
 TForm1* Form1 = nullptr;
 TForm2* Form2 = nullptr;
@@ -46,6 +52,8 @@ TForm1::TForm1(std::string exeDir, QWidget* parent)
   setFont(ProgramFont());
   CreateControls();
   WireComm1();
+  WireTicker();
+  setMinimumSize(kMinClientSize);
   ApplyOuterBounds();
   WireEvents();
   Guarded([this] { FormCreate(); });
@@ -112,6 +120,15 @@ void TForm1::WireComm1() {
   };
 }
 
+// Once a second the live recorder tries a lost device again and lets its log reach the
+// disk; between seconds the window sleeps.
+void TForm1::WireTicker() {
+  LiveTicker = new QTimer(this);
+  LiveTicker->setInterval(LiveRecorder::kTickMs);
+  connect(LiveTicker, &QTimer::timeout, this, [this] { Guarded([this] { Live.Tick(); }); });
+  LiveTicker->start();
+}
+
 void TForm1::WireEvents() {
   connect(StartButt, &QPushButton::clicked, this,
           [this] { Guarded([this] { StartButtClick(); }); });
@@ -145,9 +162,17 @@ void TForm1::LayOutChildren() {
 void TForm1::FormCreate() {
   ExeDir = exeDir_.empty() ? QCoreApplication::applicationDirPath().toStdString() : exeDir_;
   if (ExeDir.back() != '/') ExeDir += '/';
+  // Only a folder that exists and refuses writing sends the settings elsewhere; any other
+  // trouble is reported when the file is written.
+  const QFileInfo exeFolder(QString::fromStdString(ExeDir));
+  SettingsDir = SettingsFolder(
+      ExeDir, !exeFolder.exists() || exeFolder.isWritable(),
+      QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString());
+  if (SettingsDir != ExeDir) QDir().mkpath(QString::fromStdString(SettingsDir));
   ReadSettings();
   S.XMax = SpinEditXMax->Value();
   S.ChartBmpExists = false;
+  StartPublishing();
   // Dates are written and read as dd.mm.yyyy and times as hh:mm:ss from here on
   // (platform/datetime.h); the decimal separator stays the user's.
 }
@@ -159,6 +184,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::FormClose() {
+  LiveTicker->stop();  // no device is tried again once the window is closing
   if (Comm1.Enabled()) Comm1.Close();
   // A pass drawing between its lines stops before the chart it draws on goes.
   Replay.EndRunningPass();
@@ -168,10 +194,10 @@ void TForm1::FormClose() {
 void TForm1::FormDestroy() {
   if (destroyed_) return;
   destroyed_ = true;
-  Guarded([this] {
-    Live.FileClose();
-    WriteSettings();
-  });
+  Guarded([this] { StopPublishing(); });
+  // The settings are written even when the log cannot be.
+  Guarded([this] { Live.FileClose(); });
+  Guarded([this] { WriteSettings(); });
 }
 
 void TForm1::SpeichernClick() {
@@ -202,24 +228,32 @@ QRect TForm1::OuterBounds() const {
 }
 
 void TForm1::SetOuterLeft(int left) {
-  outer_.moveLeft(left), ApplyOuterBounds();
+  outer_.moveLeft(WithinReach(left)), ApplyOuterBounds();
 }
 void TForm1::SetOuterTop(int top) {
-  outer_.moveTop(top), ApplyOuterBounds();
+  outer_.moveTop(WithinReach(top)), ApplyOuterBounds();
 }
 void TForm1::SetOuterWidth(int width) {
-  outer_.setWidth(width), ApplyOuterBounds();
+  outer_.setWidth(WithinReach(width)), ApplyOuterBounds();
 }
 void TForm1::SetOuterHeight(int height) {
-  outer_.setHeight(height), ApplyOuterBounds();
+  outer_.setHeight(WithinReach(height)), ApplyOuterBounds();
 }
 
+// A client area below the window's minimum size (a width or height too small to be
+// seen, even 0 or less) is raised to it, and the bounds then hold the size it has.
 void TForm1::ApplyOuterBounds() {
   QSize extra = isVisible() ? frameGeometry().size() - size() : QSize(0, 0);
+  QSize client = (outer_.size() - extra).expandedTo(minimumSize());
   move(outer_.topLeft());
-  resize(std::max(0, outer_.width() - extra.width()),
-         std::max(0, outer_.height() - extra.height()));
+  resize(client);
+  outer_.setSize(client + extra);
   LayOutChildren();  // a hidden window gets its resize event only when shown
+}
+
+void TForm1::KeepOnScreen() {
+  outer_ = KeptOnScreens(outer_, ApplicationScreens());
+  ApplyOuterBounds();
 }
 
 void TForm1::showEvent(QShowEvent* event) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include <functional>
+#include <memory>
 
 #include "app/edit.h"
 #include "app/filedialog.h"
@@ -17,6 +18,7 @@
 #include "live/liverecorder.h"
 #include "live/recorderstate.h"
 #include "live/recorderview.h"
+#include "publish/mqttsettings.h"
 #include "replay/replayer.h"
 #include "serial/commint.h"
 
@@ -24,11 +26,13 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 class TImage;
 class TSpinEdit;
 class TForm2;
 class DeferredMessages;
 class FramePacer;
+class MqttPublisher;
 
 class TForm1 : public QWidget, public RecorderView, public StartTimeAsker {
   Q_OBJECT
@@ -52,11 +56,14 @@ class TForm1 : public QWidget, public RecorderView, public StartTimeAsker {
   TComm Comm1;
   DeferredMessages* LiveMessages;  // errors of live reception, shown without holding it up
   FramePacer* Pacer;               // paints the window at most once a frame
+  QTimer* LiveTicker;              // the live recorder's second: reconnect, log to disk
 
   RecorderState S;
   CommPort Port1{Comm1};
   LiveRecorder Live{S, *this, Port1};
   Replayer Replay{S, *this, *this};
+  MqttOptions MqttConfig;               // the settings file's section "MQTT"
+  std::unique_ptr<MqttPublisher> Mqtt;  // publishes the live recording when that enables it
 
   // Window events.
   void FormCreate();
@@ -80,6 +87,9 @@ class TForm1 : public QWidget, public RecorderView, public StartTimeAsker {
   void FileClose();
   void StopRecording();
   void Comm1DeviceLost(const std::string& reason);
+  // Publishing to an MQTT broker, when the settings enable it (app/publishing.cpp).
+  void StartPublishing();
+  void StopPublishing();
 
   // Log replay. A pass is StartZeitLesen then BildZeichnen; ReplayPass runs one and
   // closes the file when an error ends it.
@@ -98,14 +108,16 @@ class TForm1 : public QWidget, public RecorderView, public StartTimeAsker {
   void ChartReady(const chart::TBitmap& chart) override;
   void Report(const std::string& text) override;
   void ProcessMessages() override;
+  void ShowStatus(const std::string& text) override;
   // The start-time dialog, for a replayed file without header line.
   void AskStartTime(std::string& date, std::string& time) override;
 
   // Settings file next to the executable.
   void ReadSettings();
   void WriteSettings();
-  std::string IniFileName() const { return ExeDir + "Tavrolin.Ini"; }
-  std::string ExeDir;  // directory of the executable, with trailing separator
+  std::string IniFileName() const { return SettingsDir + "Tavrolin.Ini"; }
+  std::string ExeDir;       // directory of the executable, with trailing separator
+  std::string SettingsDir;  // where the settings file lives (app/settingsplace.h)
 
   // The combo box's selected entry: -1 when none is (after typing into the field).
   int ComboPortItemIndex() const;
@@ -128,8 +140,10 @@ class TForm1 : public QWidget, public RecorderView, public StartTimeAsker {
   void StartButtFilePart();
   void CreateControls();
   void WireComm1();
+  void WireTicker();
   void WireEvents();
   void ApplyOuterBounds();
+  void KeepOnScreen();  // bounds on no screen are moved onto the nearest
   void LayOutChildren();
 
   QRect outer_{71, 63, 1108, 658};

@@ -1,5 +1,7 @@
 #include "live/commport.h"
 
+#include "platform/pathexists.h"
+
 CommPort::CommPort(TComm& comm) : comm_(comm) {
   comm_.SetDeviceName("Com4");  // as stored; every Start names the device anew
   comm_.SetMonitorEvents(kAllCommEvents);
@@ -9,4 +11,8 @@ CommPort::CommPort(TComm& comm) : comm_(comm) {
 void CommPort::Open(const std::string& deviceName) {
   comm_.SetDeviceName(deviceName);
   comm_.Open();
+}
+
+bool CommPort::Present(const std::string& deviceName) const {
+  return deviceName.find('/') == std::string::npos || plat::PathExists(deviceName);
 }

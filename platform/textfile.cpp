@@ -78,6 +78,7 @@ void TextFile::Open(int flags, Mode mode) {
   mode_ = mode;
   buffer_.assign(mode == Mode::Input ? std::max(bufferSize_, kMinReadBuffer) : bufferSize_, 0);
   pos_ = end_ = 0;
+  written_ = lineEnd_ = 0;
 }
 
 void TextFile::Require(Mode mode) const {
@@ -122,19 +123,29 @@ bool TextFile::Eof() {
 }
 
 void TextFile::WriteLine(const std::string& text) {
-  Write(text);
-  Write("\r\n");
+  Write(text + "\r\n");  // one Write, so that a failure keeps the line whole
 }
 
 void TextFile::Write(const std::string& text) {
   Require(Mode::Output);
   size_t done = 0;
   while (done < text.size()) {
-    size_t n = std::min(bufferSize_ - end_, text.size() - done);
+    size_t n = std::min(bufferSize_ - std::min(end_, bufferSize_), text.size() - done);
     std::memcpy(buffer_.data() + end_, text.data() + done, n);
     end_ += n;
     done += n;
-    if (end_ == bufferSize_) WriteBuffer();
+    if (end_ < bufferSize_) continue;
+    try {
+      WriteBuffer();
+    } catch (...) {
+      // The rest of the text waits with the unwritten bytes for the next Flush; the
+      // buffer never becomes smaller than its size.
+      size_t rest = text.size() - done;
+      if (end_ + rest > buffer_.size()) buffer_.resize(end_ + rest);
+      std::memcpy(buffer_.data() + end_, text.data() + done, rest);
+      end_ += rest;
+      throw;
+    }
   }
 }
 
@@ -149,14 +160,37 @@ void TextFile::WriteBuffer() {
       end_ -= written;
       RaiseErrno(err);
     }
+    for (ssize_t k = 0; k < n; ++k)
+      if (buffer_[written + k] == '\n') lineEnd_ = written_ + k + 1;
     written += static_cast<size_t>(n);
+    written_ += static_cast<size_t>(n);
   }
   end_ = 0;
+  if (buffer_.size() > bufferSize_) buffer_.resize(bufferSize_);  // grown while failing
 }
 
 void TextFile::Flush() {
   if (mode_ == Mode::Closed) Fail(io::kFileNotOpen);
   if (mode_ == Mode::Output) WriteBuffer();
+}
+
+void TextFile::Sync() {
+  Flush();
+  // A file that cannot be synchronised (a device, a pipe) has nothing to put on a disk.
+  if (mode_ == Mode::Output && ::fdatasync(fd_) != 0 && errno != EINVAL) RaiseErrno(errno);
+}
+
+int TextFile::Discard() {
+  if (mode_ != Mode::Output) {
+    Release();
+    return 0;
+  }
+  int dropped = static_cast<int>(std::count(buffer_.begin(), buffer_.begin() + end_, '\n'));
+  if (written_ > lineEnd_ && ::ftruncate(fd_, static_cast<off_t>(lineEnd_)) != 0) {
+    // The part line stays; there is nobody to tell.
+  }
+  Release();
+  return dropped;
 }
 
 void TextFile::Close() {

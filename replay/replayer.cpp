@@ -2,6 +2,8 @@
 
 #include "live/decode.h"
 #include "platform/dialogs.h"
+#include "platform/errors.h"
+#include "platform/fileinfo.h"
 #include "platform/numtext.h"
 #include "replay/logreplay.h"
 
@@ -26,6 +28,8 @@ void Replayer::StartZeitLesen() {
   busy_ = true;
   passRunning_ = true;
   endPass_ = false;
+  plat::FileKind kind = plat::KindOfFile(fileName_);
+  if (!CanBeReplayed(kind)) throw plat::Exception(NotReplayableMessage(fileName_, kind));
   file_.Assign(fileName_);
   file_.Reset();
   lineNo_ = 0;

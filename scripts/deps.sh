@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing Tavrolin need, if missing.
+# "deps.sh package" adds what making the Debian package needs (scripts/package.sh).
 set -euo pipefail
 
 packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
-          googletest libbenchmark-dev libpng-dev fonts-dejavu-core fonts-liberation2)
+          googletest libbenchmark-dev libpng-dev fonts-dejavu-core fonts-liberation2
+          libmosquitto-dev mosquitto openssl)
+# dpkg-shlibdeps (dpkg-dev) finds the libraries' packages, and needs file; rsvg-convert
+# renders the bitmap icons; desktop-file-validate checks the desktop entry.
+[ "${1:-}" = package ] && packages+=(dpkg-dev file librsvg2-bin desktop-file-utils)
 
 # libFuzzer for the fuzzing run, where clang is there.
 if command -v clang++ >/dev/null; then

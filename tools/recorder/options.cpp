@@ -1,0 +1,120 @@
+#include "tools/recorder/options.h"
+
+#include <algorithm>
+
+namespace {
+
+const OptionSpec* Find(const std::string& name) {
+  for (const OptionSpec& option : RecordOptionSpecs())
+    if (option.name == name) return &option;
+  return nullptr;
+}
+
+// Takes the option at args[i] (and its value), moving i past what it used.
+void TakeOption(const std::vector<std::string>& args, size_t& i, RecordOptions& o) {
+  std::string name = args[i], value;
+  size_t eq = name.find('=');
+  bool inlineValue = eq != std::string::npos;
+  if (inlineValue) {
+    value = name.substr(eq + 1);
+    name.resize(eq);
+  }
+  const OptionSpec* option = Find(name);
+  if (!option) throw UsageError("unknown option " + name);
+  if (option->valueName.empty()) {
+    if (inlineValue) throw UsageError(name + " takes no value");
+  } else if (!inlineValue) {
+    if (i + 1 >= args.size()) throw UsageError(name + " needs a " + option->valueName);
+    value = args[++i];
+  }
+  if (!option->valueName.empty() && value.empty())
+    throw UsageError(name + " needs a " + option->valueName);
+  option->apply(o, value);
+}
+
+}  // namespace
+
+const std::vector<OptionSpec>& RecordOptionSpecs() {
+  static const std::vector<OptionSpec> specs = {
+      {"--dir", "FOLDER", "write the logs into FOLDER (default: the current folder)",
+       [](RecordOptions& o, const std::string& v) { o.dir = v; }},
+      {"--mqtt", "HOST[:PORT]", "publish each value to the MQTT broker too (port 1883)",
+       [](RecordOptions& o, const std::string& v) {
+         if (!ParseBrokerAddress(v, o.mqtt.host, o.mqtt.port))
+           throw UsageError("--mqtt needs HOST or HOST:PORT, not " + v);
+         o.mqtt.enabled = true;
+       }},
+      {"--topic", "TOPIC", "topic of the values and state (tavrolin/<host name>)",
+       [](RecordOptions& o, const std::string& v) { o.mqtt.topic = v; }},
+      {"--mqtt-user", "USER", "log in to the broker as USER",
+       [](RecordOptions& o, const std::string& v) { o.mqtt.user = v; }},
+      {"--mqtt-password-file", "FILE", "read the broker password from FILE (first line)",
+       [](RecordOptions& o, const std::string& v) { o.mqtt.passwordFile = v; }},
+      {"--mqtt-cafile", "FILE", "TLS to the broker, trusting the CAs in FILE",
+       [](RecordOptions& o, const std::string& v) { o.mqtt.caFile = v; }},
+      {"--mqtt-discovery", "", "announce the sensor to Home Assistant",
+       [](RecordOptions& o, const std::string&) { o.mqtt.discovery = true; }},
+      {"--help", "", "show this text and exit",
+       [](RecordOptions& o, const std::string&) { o.help = true; }},
+  };
+  return specs;
+}
+
+RecordOptions ParseRecordOptions(const std::vector<std::string>& args) {
+  RecordOptions o;
+  std::vector<std::string> ports;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i].size() > 1 && args[i][0] == '-')
+      TakeOption(args, i, o);
+    else
+      ports.push_back(args[i]);
+  }
+  if (o.help) return o;
+  if (ports.empty()) throw UsageError("no port given");
+  if (ports.size() > 1) throw UsageError("one port only, not " + ports[0] + " and " + ports[1]);
+  o.port = ports[0];
+  const MqttOptions& m = o.mqtt;
+  if (!m.enabled && (!m.topic.empty() || !m.user.empty() || !m.passwordFile.empty() ||
+                     !m.caFile.empty() || m.discovery))
+    throw UsageError("the publishing options need --mqtt HOST");
+  if (o.mqtt.topic.empty()) o.mqtt.topic = DefaultTopic();
+  return o;
+}
+
+std::string RecordUsage() {
+  std::string text =
+      "Usage: tavrolin-record PORT [options]\n"
+      "\n"
+      "Records the mains frequency from the measuring device on PORT (a device path such\n"
+      "as /dev/ttyUSB0 or /dev/serial/by-id/..., or Com1 ... Com9 for /dev/ttyS0 ...\n"
+      "/dev/ttyS8) without a window: 4800 baud, 8 data bits, no parity, one stop bit.\n"
+      "Every accepted value goes into NetzLog_yyyymmdd_hhmmss.txt, a new log at every\n"
+      "change of date, as the window writes them.\n"
+      "\n"
+      "A device that goes away is tried again every second; recording goes on in a new\n"
+      "log once it is back. A disk that fills up costs whole values, which are counted\n"
+      "and reported. What was received reaches the system within a second and the disk\n"
+      "within a minute. Ctrl+C or SIGTERM ends the recording after writing the log.\n"
+      "Events (opened, lost, back, new log, write errors) are printed on standard error.\n"
+      "\n"
+      "With --mqtt every accepted value is also published to TOPIC/frequency as JSON\n"
+      "(QoS 0) and the recorder's state to TOPIC/status (retained, \"offline\" at the end or\n"
+      "when the connection breaks). Recording never waits for the broker: while it is\n"
+      "away the newest values are kept for it, older ones dropped and counted, and each\n"
+      "outage is printed once when it begins and once when publishing resumes. The\n"
+      "password is read from its file and is never printed.\n"
+      "\n"
+      "Options:\n";
+  auto left = [](const OptionSpec& option) {
+    return "  " + option.name + (option.valueName.empty() ? "" : " " + option.valueName);
+  };
+  size_t width = 0;
+  for (const OptionSpec& option : RecordOptionSpecs()) width = std::max(width, left(option).size());
+  for (const OptionSpec& option : RecordOptionSpecs())
+    text += left(option) + std::string(width + 2 - left(option).size(), ' ') + option.help + "\n";
+  text +=
+      "\n"
+      "Exit status: 0 after a requested end, 1 when the port or the first log cannot be\n"
+      "opened, 2 for a bad command line.\n";
+  return text;
+}

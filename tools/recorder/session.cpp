@@ -1,0 +1,146 @@
+#include "tools/recorder/session.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <vector>
+
+#include "platform/numtext.h"
+#include "platform/stopsignal.h"
+#include "publish/mqttpublisher.h"
+
+RecordSession::RecordSession(std::ostream& err) : view_(err) {
+  SetHandOver(&handOver_);
+  state_.XMax = 2;  // the window's defaults
+  state_.YMin = 49.5;
+  state_.YMax = 50.5;
+  comm_.OnRxChar = [this](TObject*, int count) { live_.RxChar(count); };
+  comm_.OnDeviceLost = [this](TObject*, const ECommError& e) { live_.DeviceLost(e.what()); };
+  comm_.OnHandlerError = [this](TObject*, std::exception_ptr e) {
+    view_.Report(ExceptionMessage(e));
+  };
+}
+
+RecordSession::~RecordSession() {
+  comm_.Close();
+  SetHandOver(nullptr);
+}
+
+namespace {
+std::string WithMeaning(const ECommError& e) {
+  std::string text = plat::Trim(e.what());
+  if (e.ErrorCode > 0) text += ": " + std::system_category().message(e.ErrorCode);
+  return text;
+}
+}  // namespace
+
+bool RecordSession::Start(const std::string& port) {
+  try {
+    live_.Start(port);
+    return true;
+  } catch (const ECommError& e) {
+    view_.Line("cannot open " + port + " (" + WithMeaning(e) + ")");
+  } catch (const std::exception& e) {
+    view_.Line("cannot start recording from " + port + " (" + e.what() + ")");
+  }
+  // A port that did not open leaves no header-only log behind.
+  if (live_.LogOpen()) {
+    std::string name = live_.LogFileName();
+    live_.FileClose();
+    std::error_code ec;
+    std::filesystem::remove(name, ec);
+  }
+  comm_.Close();
+  return false;
+}
+
+void RecordSession::Run(const std::function<bool()>& stop) {
+  using Clock = std::chrono::steady_clock;
+  using std::chrono::milliseconds;
+  const milliseconds second(LiveRecorder::kTickMs);
+  const milliseconds early(5);  // a wait that ends a little early still counts
+  auto next = Clock::now() + second;
+  while (!stop()) {
+    auto now = Clock::now();
+    if (now + early >= next) {
+      live_.Tick();
+      next = std::max(next + second, now + second / 2);  // no burst after a stall
+    }
+    // Rounded up, so that the wait does not end just before the second and spin.
+    auto wait = std::chrono::ceil<milliseconds>(next - Clock::now()).count();
+    handOver_.WaitForMessage(
+        static_cast<int>(std::clamp<long long>(wait, 1, LiveRecorder::kTickMs)));
+  }
+}
+
+namespace {
+
+// The publisher's notes come on its own thread; they are printed on the recorder's,
+// between notifications, so that lines never mix.
+class PendingNotes {
+ public:
+  MqttPublisher::Note Sink() {
+    return [this](const std::string& text) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      texts_.push_back(text);
+    };
+  }
+  void PrintTo(RecordSession& session) {
+    std::vector<std::string> texts;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      texts.swap(texts_);
+    }
+    for (const std::string& text : texts) session.Note(text);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> texts_;
+};
+
+// A publisher that cannot work is said, and recording goes on without it.
+std::unique_ptr<MqttPublisher> StartPublishing(const MqttOptions& options, PendingNotes& notes,
+                                               RecordSession& session) {
+  if (!options.enabled) return nullptr;
+  try {
+    auto publisher = std::make_unique<MqttPublisher>(options, notes.Sink(), notes.Sink());
+    session.Recorder().AddObserver(publisher.get());
+    return publisher;
+  } catch (const std::exception& e) {
+    session.Note(std::string(e.what()) + " Recording without publishing.");
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+int RunRecorder(const RecordOptions& options, std::ostream& err) {
+  if (!options.dir.empty()) {
+    std::error_code ec;
+    std::filesystem::current_path(options.dir, ec);
+    if (ec) {
+      err << "tavrolin-record: cannot record into " << options.dir << ": " << ec.message()
+          << std::endl;
+      return 1;
+    }
+  }
+  RecordSession session(err);
+  PendingNotes notes;
+  std::unique_ptr<MqttPublisher> publisher = StartPublishing(options.mqtt, notes, session);
+  bool started = session.Start(options.port);
+  if (started) {
+    session.Run([&] {
+      notes.PrintTo(session);
+      return plat::StopRequested();
+    });
+    session.Stop();
+  }
+  if (publisher) session.Recorder().RemoveObserver(publisher.get());
+  publisher.reset();  // "offline", once the values still queued have gone
+  notes.PrintTo(session);
+  return started ? 0 : 1;
+}
