@@ -3,7 +3,9 @@
 // The floors under bench_live's figure, fed as bench_live feeds the window:
 // 1. a plain reader: a loop that waits for the pseudo-terminal (poll), reads what has
 //    arrived and counts the lines;
-// 2. the serial component with the Qt hand-over and a received-characters handler that
+// 2. Qt's event loop watching the port itself (a socket notifier on the main thread),
+//    reading on each wake-up: what a Qt program without a thread of its own costs;
+// 3. the serial component with the Qt hand-over and a received-characters handler that
 //    only reads: the serial event thread and Qt's event loop, without the window.
 #include <fcntl.h>
 #include <poll.h>
@@ -12,6 +14,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <algorithm>
@@ -44,24 +47,43 @@ void Print(const char* what, const char* device, double seconds, double rate, in
   std::printf("  processor time: %.3f s in %.1f s (%.2f%%)\n", cpu, wall, 100 * cpu / wall);
 }
 
-bool PlainRun(double seconds, double rate) {
-  Pty pty;
+// The slave side, raw and not blocking.
+int OpenRaw(const Pty& pty) {
   const int fd = open(pty.name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return false;
+  if (fd < 0) std::exit(1);
   termios t;
   tcgetattr(fd, &t);
   cfmakeraw(&t);
   tcsetattr(fd, TCSANOW, &t);
+  return fd;
+}
+
+int CountLines(int fd) {
+  char buffer[4096];
+  const ssize_t n = read(fd, buffer, sizeof buffer);
+  return n > 0 ? static_cast<int>(std::count(buffer, buffer + n, '\n')) : 0;
+}
+
+// Runs the application's loop until every line is fed and a moment has passed.
+void RunUntilFed(QCoreApplication& app, const bench::LineFeeder& feeder) {
+  QTimer done;
+  QObject::connect(&done, &QTimer::timeout, [&] {
+    if (feeder.QuietFor(std::chrono::milliseconds(300))) app.quit();
+  });
+  done.start(100);
+  app.exec();
+}
+
+bool PlainRun(double seconds, double rate) {
+  Pty pty;
+  const int fd = OpenRaw(pty);
   const double cpu0 = bench::CpuSeconds(RUSAGE_SELF);
   const auto t0 = bench::Clock::now();
   bench::LineFeeder feeder(pty.master, static_cast<int>(seconds * rate), rate);
   int lines = 0;
   while (!feeder.QuietFor(std::chrono::milliseconds(300))) {
     pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 100) <= 0) continue;
-    char buffer[4096];
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    for (ssize_t i = 0; i < n; ++i) lines += buffer[i] == '\n';
+    if (poll(&p, 1, 100) > 0) lines += CountLines(fd);
   }
   const double wall = std::chrono::duration<double>(bench::Clock::now() - t0).count();
   feeder.Join();
@@ -71,8 +93,25 @@ bool PlainRun(double seconds, double rate) {
   return lines == feeder.sent;
 }
 
-bool ComponentRun(int argc, char** argv, double seconds, double rate) {
-  QCoreApplication app(argc, argv);
+bool NotifierRun(QCoreApplication& app, double seconds, double rate) {
+  Pty pty;
+  const int fd = OpenRaw(pty);
+  int lines = 0;
+  QSocketNotifier notifier(fd, QSocketNotifier::Read);
+  QObject::connect(&notifier, &QSocketNotifier::activated, [&] { lines += CountLines(fd); });
+  const double cpu0 = bench::CpuSeconds(RUSAGE_SELF);
+  const auto t0 = bench::Clock::now();
+  bench::LineFeeder feeder(pty.master, static_cast<int>(seconds * rate), rate);
+  RunUntilFed(app, feeder);
+  const double wall = std::chrono::duration<double>(bench::Clock::now() - t0).count();
+  feeder.Join();
+  Print("Qt event loop watching the port", pty.name.c_str(), seconds, rate, feeder.sent, lines,
+        bench::CpuSeconds(RUSAGE_SELF) - cpu0 - feeder.cpu, wall);
+  close(fd);
+  return lines == feeder.sent;
+}
+
+bool ComponentRun(QCoreApplication& app, double seconds, double rate) {
   Pty pty;
   TQtHandOver handOver;
   SetHandOver(&handOver);
@@ -90,12 +129,7 @@ bool ComponentRun(int argc, char** argv, double seconds, double rate) {
   const double cpu0 = bench::CpuSeconds(RUSAGE_SELF), main0 = bench::CpuSeconds(RUSAGE_THREAD);
   const auto t0 = bench::Clock::now();
   bench::LineFeeder feeder(pty.master, static_cast<int>(seconds * rate), rate);
-  QTimer done;
-  QObject::connect(&done, &QTimer::timeout, [&] {
-    if (feeder.QuietFor(std::chrono::milliseconds(300))) app.quit();
-  });
-  done.start(100);
-  app.exec();
+  RunUntilFed(app, feeder);
   const double mainCpu = bench::CpuSeconds(RUSAGE_THREAD) - main0;
   const double wall = std::chrono::duration<double>(bench::Clock::now() - t0).count();
   feeder.Join();
@@ -113,6 +147,8 @@ int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 60;
   const double rate = argc > 2 ? std::atof(argv[2]) : bench::kFullRate;
   const bool plain = PlainRun(seconds, rate);
-  const bool component = ComponentRun(argc, argv, seconds, rate);
-  return plain && component ? 0 : 2;
+  QCoreApplication app(argc, argv);
+  const bool notifier = NotifierRun(app, seconds, rate);
+  const bool component = ComponentRun(app, seconds, rate);
+  return plain && notifier && component ? 0 : 2;
 }
