@@ -8,6 +8,7 @@
 #include <QStyleFactory>
 #include <QStyleOptionFrame>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -62,6 +63,19 @@ QImage DrawnOver(const QColor& background, const QStyleOption& option, int scale
   return image;
 }
 
+// True when the two pictures have the same pixels in `rect` (in the widget's
+// coordinates, the pictures being `scale` times larger).
+bool SameIn(const QImage& a, const QImage& b, const QRect& rect, int scale) {
+  const QRect pixels(rect.topLeft() * scale, rect.size() * scale);
+  if (!a.rect().contains(pixels) || a.size() != b.size()) return false;
+  for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+    const auto* p = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+    const auto* q = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+    if (!std::equal(p + pixels.left(), p + pixels.right() + 1, q + pixels.left())) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {
@@ -96,7 +110,8 @@ void TEdit::paintEvent(QPaintEvent* event) {
 
 bool TEdit::PanelFromPicture(const QStyleOption& option, QPainter& painter,
                              const QStyle& drawing) const {
-  if (painting_.isEmpty()) return false;
+  // Drawn elsewhere than at the field's corner, the frame is not the field's own.
+  if (painting_.isEmpty() || !option.rect.topLeft().isNull()) return false;
   const int scale = WholeScale(painter);
   if (scale == 0) return false;
   const Picture& picture = PictureFor(option, scale, drawing);
@@ -113,33 +128,22 @@ bool TEdit::PanelFromPicture(const QStyleOption& option, QPainter& painter,
 const TEdit::Picture& TEdit::PictureFor(const QStyleOption& option, int scale,
                                         const QStyle& drawing) const {
   const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(&option);
-  const int lineWidth = frame ? frame->lineWidth : 0;
-  Picture& p = picture_;
-  if (p.size == option.rect.size() && p.state == option.state &&
-      p.palette == option.palette.cacheKey() && p.lineWidth == lineWidth && p.scale == scale &&
-      option.rect.topLeft().isNull())
-    return p;
-  p = Picture();
-  p.size = option.rect.size();
-  p.state = option.state;
-  p.palette = option.palette.cacheKey();
-  p.lineWidth = lineWidth;
-  p.scale = scale;
-  if (!option.rect.topLeft().isNull()) return p;  // drawn elsewhere than the field's corner
-  const QImage black = DrawnOver(Qt::black, option, scale, drawing, this);
-  const QImage white = DrawnOver(Qt::white, option, scale, drawing, this);
+  Look look;
+  look.size = option.rect.size();
+  look.state = option.state;
+  look.palette = option.palette.cacheKey();
+  look.lineWidth = frame ? frame->lineWidth : -1;
+  look.features = frame ? static_cast<int>(frame->features) : -1;
+  look.direction = option.direction;
+  look.scale = scale;
+  if (picture_.look == look) return picture_;
+  picture_ = Picture{look, QRect(), QImage()};
   const QImage window = DrawnOver(palette().color(QPalette::Window), option, scale, drawing, this);
   const QRect inside = Inside();
-  const QRect pixels(inside.topLeft() * scale, inside.size() * scale);
-  if (!black.rect().contains(pixels)) return p;
-  for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
-    const auto* b = reinterpret_cast<const QRgb*>(black.constScanLine(y));
-    const auto* w = reinterpret_cast<const QRgb*>(white.constScanLine(y));
-    const auto* c = reinterpret_cast<const QRgb*>(window.constScanLine(y));
-    for (int x = pixels.left(); x <= pixels.right(); ++x)
-      if (b[x] != w[x] || b[x] != c[x]) return p;
+  if (SameIn(window, DrawnOver(Qt::black, option, scale, drawing, this), inside, scale) &&
+      SameIn(window, DrawnOver(Qt::white, option, scale, drawing, this), inside, scale)) {
+    picture_.opaque = inside;
+    picture_.image = window;
   }
-  p.opaque = inside;
-  p.image = window;
-  return p;
+  return picture_;
 }

@@ -8,7 +8,6 @@
 
 #include <QImage>
 #include <QLineEdit>
-#include <QPalette>
 #include <QRegion>
 #include <QStyle>
 
@@ -30,13 +29,24 @@ class TEdit : public QLineEdit {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  // A picture of the frame, kept for as long as what it was drawn for stays the same.
-  struct Picture {
+  // What the frame is drawn for.
+  struct Look {
     QSize size;
     QStyle::State state;
     qint64 palette = 0;
     int lineWidth = -1;
+    int features = 0;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
     int scale = 0;
+    bool operator==(const Look& o) const {
+      return size == o.size && state == o.state && palette == o.palette &&
+             lineWidth == o.lineWidth && features == o.features && direction == o.direction &&
+             scale == o.scale;
+    }
+  };
+  // A picture of the frame, kept for as long as the look stays the same.
+  struct Picture {
+    Look look;
     QRect opaque;  // the inside when the frame covers it opaquely, else empty
     QImage image;
   };
