@@ -94,8 +94,9 @@ inline constexpr int kNotOpenForInput = 104;
 inline constexpr int kNotOpenForOutput = 105;
 inline constexpr int kInvalidNumericInput = 106;
 inline constexpr int kGeneralFailure = 31;  // a device error (EIO and the like)
-// Maps a system errno to the run time's number.
-int FromErrno(int err);
+// Maps the system's own error code (errno; GetLastError() on Windows) to the run
+// time's number; defined in the system's file (system_posix.cpp, system_win.cpp).
+int FromSystemError(int err);
 }  // namespace io
 
 // Conversion errors with the offending text in the message.

@@ -1,15 +1,12 @@
 #include "platform/inifile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <cerrno>
 #include <utility>
 #include <vector>
 
 #include "platform/errors.h"
 #include "platform/numtext.h"
+#include "platform/system.h"
 
 namespace plat {
 
@@ -108,36 +105,32 @@ Place Find(const std::vector<Line>& lines, const std::string& section, const std
 bool Load(const std::string& path, std::string& content, bool& missing) {
   content.clear();
   missing = false;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    missing = errno == ENOENT;
+  sys::FileHandle file = sys::kNoFile;
+  if (int code = sys::Open(path, sys::OpenMode::Read, file)) {
+    missing = code == io::kFileNotFound;
     return false;
   }
   char buf[4096];
-  ssize_t n;
-  while ((n = ::read(fd, buf, sizeof buf)) != 0) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
-    content.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return n == 0;
+  size_t n = 0;
+  int code;
+  while ((code = sys::Read(file, buf, sizeof buf, n)) == 0 && n > 0) content.append(buf, n);
+  sys::Close(file);
+  return code == 0;
 }
 
 // Rewrites the file in place: new content from the start, then cut to its length.
 bool Store(const std::string& path, const std::string& content) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
+  sys::FileHandle file = sys::kNoFile;
+  if (sys::Open(path, sys::OpenMode::Update, file) != 0) return false;
   size_t done = 0;
   bool ok = true;
   while (ok && done < content.size()) {
-    ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<size_t>(n);
+    size_t n = 0;
+    ok = sys::Write(file, content.data() + done, content.size() - done, n) == 0;
+    done += n;
   }
-  ok = ok && ::ftruncate(fd, static_cast<off_t>(content.size())) == 0;
-  return ::close(fd) == 0 && ok;
+  ok = ok && sys::Truncate(file, content.size()) == 0;
+  return sys::Close(file) == 0 && ok;
 }
 
 }  // namespace

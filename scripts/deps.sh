@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing Tavrolin need, if missing.
+# "deps.sh windows" adds what the Windows build needs: the mingw-w64 cross compiler,
+# Wine to run its tests, socat for a null-modem pair of pseudo-terminals.
 set -euo pipefail
 
 packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
           googletest libbenchmark-dev fonts-dejavu-core fonts-liberation2)
+if [ "${1:-}" = "windows" ]; then
+  packages+=(g++-mingw-w64-x86-64-posix wine64 socat)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,8 +1,6 @@
 #include "chart/chartexport.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -192,7 +190,10 @@ TEST_F(SaveChartTest, UncreatableFile) {
 }
 
 TEST_F(SaveChartTest, FullDisk) {
-  fs::create_symlink("/dev/full", dir.File("voll.bmp"));
+  std::string why;
+  const std::string full = testsys::FullDiskFile(why);
+  if (full.empty()) GTEST_SKIP() << why;
+  if (!testsys::MakeLink(full, dir.File("voll.bmp"), why)) GTEST_SKIP() << why;
   try {
     Save(dir.File("voll.bmp"), true);
     ADD_FAILURE() << "no error";

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Cross-builds Tavrolin's Qt-free libraries, tools and tests for 64-bit Windows with
+# mingw-w64 (build-windows/) and runs the tests under Wine, with a Wine prefix of their
+# own in the build folder and no display. The serial tests reach COM ports that Wine
+# maps to pseudo-terminals: a null-modem pair made by socat, and the device simulator
+# (built for Linux in build-windows/host).
+#
+#   bash scripts/build-windows.sh            build and test
+#   bash scripts/build-windows.sh --build    build only
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh windows
+
+build=build-windows
+jobs="$(nproc)"
+export WINEPREFIX="$PWD/$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+
+# The test programs that run on Windows; later tools join this list.
+windows_targets=(platform_tests serial_test chart_tests live_core_tests replay_core_tests)
+
+echo "=== $build"
+mkdir -p "$build"
+# CTest runs each Windows program through this.
+cat >"$build/wine-run" <<EOF
+#!/bin/sh
+export WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all
+exec /usr/lib/wine/wine64 "\$@"
+EOF
+chmod +x "$build/wine-run"
+
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVROLIN_BENCH=OFF \
+  -DTAVROLIN_GTEST_SOURCE=/usr/src/googletest \
+  -DCMAKE_CROSSCOMPILING_EMULATOR="$PWD/$build/wine-run" \
+  -DTAVROLIN_WINE_LINKS="$PWD/$build/com" \
+  -DTAVROLIN_HOST_SIMULATOR="$PWD/$build/host/tools/simulator/tavrolin-sim" >/dev/null
+cmake --build "$build" -j"$jobs" --target "${windows_targets[@]}"
+
+# The simulator, built for this machine, feeds the Windows programs' COM port.
+cmake -S . -B "$build/host" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVROLIN_QT=OFF \
+  -DTAVROLIN_TESTS=OFF -DTAVROLIN_BENCH=OFF >/dev/null
+cmake --build "$build/host" -j"$jobs" --target tavrolin-sim
+
+[ "${1:-}" = "--build" ] && exit 0
+
+# The Wine prefix, once: COM5 and COM6 are the two ends of a null-modem pair, COM7 the
+# simulator, each through a link in $build/com that the serial test points at the
+# pseudo-terminal of the moment. Wine reads the mapping when it starts.
+if [ ! -f "$WINEPREFIX/.tavrolin-ready" ]; then
+  echo "=== Wine prefix $WINEPREFIX"
+  /usr/lib/wine/wineserver64 -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+  /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
+  for port in 5:port 6:device 7:sim; do
+    /usr/lib/wine/wine64 reg add 'HKLM\Software\Wine\Ports' /v "COM${port%%:*}" \
+      /d "$PWD/$build/com/${port#*:}" /f >/dev/null
+  done
+  /usr/lib/wine/wineserver64 -w
+  touch "$WINEPREFIX/.tavrolin-ready"
+fi
+
+# One Wine server for the whole run, ended when the run ends. Its system processes
+# start here, away from CTest's pipes, which they would otherwise hold open.
+/usr/lib/wine/wineserver64 -p
+trap '/usr/lib/wine/wineserver64 -k 2>/dev/null || true' EXIT
+/usr/lib/wine/wine64 wineboot >/dev/null 2>&1
+(cd "$build" && ctest --output-on-failure -j"$jobs")
