@@ -16,8 +16,9 @@ jobs="$(nproc)"
 export WINEPREFIX="$PWD/$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 
-# The test programs that run on Windows; later tools join this list.
-windows_targets=(platform_tests serial_test chart_tests live_core_tests replay_core_tests)
+# The programs built for Windows: the Qt-free tests; later the tools join this list.
+windows_targets=(platform_tests serial_test serial_comport_test chart_tests live_core_tests
+                 replay_core_tests)
 
 echo "=== $build"
 mkdir -p "$build"
@@ -62,7 +63,7 @@ fi
 
 # One Wine server for the whole run, ended when the run ends. Its system processes
 # start here, away from CTest's pipes, which they would otherwise hold open.
-/usr/lib/wine/wineserver64 -p
+/usr/lib/wine/wineserver64 -p 2>/dev/null || true  # already running: that one serves
 trap '/usr/lib/wine/wineserver64 -k 2>/dev/null || true' EXIT
 /usr/lib/wine/wine64 wineboot >/dev/null 2>&1
 (cd "$build" && ctest --output-on-failure -j"$jobs")

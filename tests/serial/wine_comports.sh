@@ -6,13 +6,14 @@
 # null-modem pair, and "sim" follows the simulator: 40 lines, then the plug is pulled,
 # then a new simulator (a new terminal) with 20 lines, as a replugged adapter would be.
 set -euo pipefail
+set -m  # each helper in a process group of its own, ended as a whole
 run=$1 exe=$2 links=$3 sim=$4
 mkdir -p "$links"
 rm -f "$links"/port "$links"/device "$links"/sim "$links"/sent*.txt
 
 pids=()
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
 }
 trap cleanup EXIT

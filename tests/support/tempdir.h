@@ -31,7 +31,10 @@ struct TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
-  std::string File(const std::string& name) const { return (path / name).string(); }
+  // Names are UTF-8, as in the program.
+  std::string File(const std::string& name) const {
+    return (path / std::filesystem::u8path(name)).string();
+  }
   void Write(const std::string& name, const std::string& content) const {
     std::ofstream(File(name), std::ios::binary) << content;
   }

@@ -19,4 +19,7 @@ std::string FullDiskFile(std::string& why);
 // Makes `link` another name for the existing file `target`; false with the reason.
 bool MakeLink(const std::string& target, const std::string& link, std::string& why);
 
+// True for a Windows program running under Wine, whose devices behave as Linux's do.
+bool UnderWine();
+
 }  // namespace testsys

@@ -38,4 +38,8 @@ bool MakeLink(const std::string& target, const std::string& link, std::string& w
   return false;
 }
 
+bool UnderWine() {
+  return false;
+}
+
 }  // namespace testsys

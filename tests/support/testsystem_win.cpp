@@ -8,11 +8,6 @@ namespace testsys {
 
 namespace {
 
-bool UnderWine() {
-  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  return ntdll && GetProcAddress(ntdll, "wine_get_version");
-}
-
 // True when creating a file in `folder` is refused.
 bool RefusesNewFiles(const std::wstring& folder) {
   const std::wstring probe = folder + L"\\tavrolin-probe.tmp";
@@ -50,6 +45,11 @@ bool MakeLink(const std::string& target, const std::string& link, std::string& w
   if (!ec) return true;
   why = "no symbolic link: " + ec.message();
   return false;
+}
+
+bool UnderWine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll && GetProcAddress(ntdll, "wine_get_version");
 }
 
 }  // namespace testsys
