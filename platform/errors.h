@@ -6,6 +6,12 @@
 #include <stdexcept>
 #include <string>
 
+// <windows.h> makes FormatMessage a macro for FormatMessageA or FormatMessageW; here it
+// is our own name.
+#ifdef FormatMessage
+#undef FormatMessage
+#endif
+
 namespace plat {
 
 namespace msg {

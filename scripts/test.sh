@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Tavrolin with its tests and runs every test: the
 # normal build, then the AddressSanitizer + UndefinedBehaviorSanitizer build, then the
-# serial thread tests under ThreadSanitizer.
+# serial thread tests under ThreadSanitizer, then the Windows build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -29,4 +29,7 @@ configure build-tsan -DTAVROLIN_TSAN=ON -DTAVROLIN_BENCH=OFF
 cmake --build build-tsan -j"$jobs" --target serial_test serial_qt_test
 build-tsan/tests/serial/serial_test
 build-tsan/tests/serial/serial_qt_test
+
+# The Qt-free libraries and their tests cross-built for Windows and run under Wine.
+bash scripts/build-windows.sh
 echo "All tests passed."
