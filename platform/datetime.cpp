@@ -1,13 +1,13 @@
 #include "platform/datetime.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
-#include <vector>
 
 #include "platform/arith.h"
 #include "platform/errors.h"
+#include "platform/numtext.h"
 #include "platform/system.h"
 
 namespace plat {
@@ -41,23 +41,114 @@ long DayNumber(int y, int m, int d) {
 
 const long kDelta = DayNumber(1899, 12, 30);
 
-// Splits text at `sep` into runs of digits; nullopt when anything else appears.
-std::optional<std::vector<std::string>> DigitFields(const std::string& text, char sep) {
-  size_t b = text.find_first_not_of(' '), e = text.find_last_not_of(' ');
-  if (b == std::string::npos) return std::nullopt;
-  std::vector<std::string> fields(1);
-  for (size_t i = b; i <= e; ++i) {
-    char c = text[i];
-    if (c == sep)
-      fields.emplace_back();
-    else if (c >= '0' && c <= '9')
-      fields.back() += c;
-    else
-      return std::nullopt;
+// Reads a date or time text from left to right; blanks may stand before every number,
+// separator and marker.
+class Scanner {
+ public:
+  explicit Scanner(const std::string& text) : t_(text) {}
+
+  bool Char(char c) {
+    Blanks();
+    if (i_ == t_.size() || t_[i_] != c) return false;
+    ++i_;
+    return true;
   }
-  for (auto& f : fields)
-    if (f.empty()) return std::nullopt;
-  return fields;
+  // A run of digits, leading zeros allowed.
+  bool Digits(std::string& digits) {
+    Blanks();
+    size_t b = i_;
+    while (i_ < t_.size() && t_[i_] >= '0' && t_[i_] <= '9') ++i_;
+    digits = t_.substr(b, i_ - b);
+    return !digits.empty();
+  }
+  // Its value, held at a bound far beyond any valid field so that it cannot overflow.
+  bool Number(int& value, size_t* length = nullptr) {
+    std::string digits;
+    if (!Digits(digits)) return false;
+    value = 0;
+    for (char c : digits) value = std::min(value * 10 + (c - '0'), 1000000);
+    if (length) *length = digits.size();
+    return true;
+  }
+  // "AM" or "PM" in any letter case: the hour base 0 or 12, or -1 when neither stands here.
+  int Marker() {
+    Blanks();
+    if (t_.size() - i_ < 2 || (t_[i_ + 1] != 'm' && t_[i_ + 1] != 'M')) return -1;
+    char c = t_[i_];
+    int base = c == 'a' || c == 'A' ? 0 : c == 'p' || c == 'P' ? 12 : -1;
+    if (base >= 0) i_ += 2;
+    return base;
+  }
+  bool AtEnd() {
+    Blanks();
+    return i_ == t_.size();
+  }
+
+ private:
+  void Blanks() {
+    while (i_ < t_.size() && t_[i_] == ' ') ++i_;
+  }
+  const std::string& t_;
+  size_t i_ = 0;
+};
+
+// A year of one or two digits lies in the hundred years that begin 50 years before the
+// current one.
+int WindowedYear(int year) {
+  int first = g_clock->Read().year - 50;
+  year += first / 100 * 100;
+  return year < first ? year + 100 : year;
+}
+
+bool IsDate(int y, int m, int d) {
+  return y >= 1 && y <= 9999 && m >= 1 && m <= 12 && d >= 1 && d <= DaysInMonth(y, m);
+}
+
+// Day, month and the optional year of a date text; false when it is no date.
+bool ScanDate(const std::string& text, int& y, int& m, int& d) {
+  Scanner s(text);
+  if (!s.Number(d) || !s.Char('.') || !s.Number(m)) return false;
+  if (s.Char('.')) {
+    size_t length;
+    if (!s.Number(y, &length)) return false;
+    if (length <= 2) y = WindowedYear(y);
+    s.Char('.');  // a separator may close the text
+  } else {
+    y = g_clock->Read().year;
+  }
+  return s.AtEnd() && IsDate(y, m, d);
+}
+
+// Milliseconds of the fraction of a second after the decimal separator; digits beyond
+// the third are dropped.
+bool ScanFraction(Scanner& s, int& msec) {
+  std::string digits;
+  if (!s.Digits(digits)) return false;
+  digits.resize(3, '0');
+  msec = std::stoi(digits);
+  return true;
+}
+
+// Hours with optional minutes, seconds and their fraction, and an optional AM or PM
+// before or after; false when it is no time of day.
+bool ScanTime(const std::string& text, int& h, int& m, int& s, int& ms) {
+  Scanner sc(text);
+  int base = sc.Marker();
+  m = s = ms = 0;
+  if (!sc.Number(h)) return false;
+  if (sc.Char(':')) {
+    if (!sc.Number(m)) return false;
+    if (sc.Char(':')) {
+      if (!sc.Number(s)) return false;
+      if (sc.Char(DecimalSeparator()) && !ScanFraction(sc, ms)) return false;
+    }
+  }
+  if (base < 0) base = sc.Marker();
+  if (base >= 0) {
+    if (h < 1 || h > 12) return false;
+    h = h % 12 + base;  // 12 AM is midnight, 12 PM noon
+  }
+  return sc.AtEnd() && h <= 23 && m <= 59 && s <= 59;
 }
 
 // Whole milliseconds since the epoch, as the run time rounds a date-time value.
@@ -91,6 +182,10 @@ void DecodeDate(TDateTime value, int& year, int& month, int& day) {
   // whatever its sign, the time: -1.25 is 29 December 1899, 6:00.
   long long days = TotalMSecs(value) / 86400000LL;
   long n = static_cast<long>(days) + kDelta;  // day number since 1.1.0001
+  if (n < 1) {
+    year = month = day = 0;  // before the first day there is no date to show
+    return;
+  }
   // Step by 400, 100, 4 and 1 years, as the Gregorian cycles run.
   long y = 1;
   n -= 1;
@@ -151,24 +246,15 @@ std::string TimeToStr(TDateTime value) {
 }
 
 TDateTime StrToDate(const std::string& text) {
-  auto f = DigitFields(text, '.');
-  if (!f || f->size() != 3 || (*f)[0].size() > 2 || (*f)[1].size() > 2 || (*f)[2].size() != 4)
-    ThrowConvert(msg::kInvalidDate, text);
-  int d = std::stoi((*f)[0]), m = std::stoi((*f)[1]), y = std::stoi((*f)[2]);
-  if (y < 1 || m < 1 || m > 12 || d < 1 || d > DaysInMonth(y, m))
-    ThrowConvert(msg::kInvalidDate, text);
+  int y, m, d;
+  if (!ScanDate(text, y, m, d)) ThrowConvert(msg::kInvalidDate, text);
   return EncodeDate(y, m, d);
 }
 
 TDateTime StrToTime(const std::string& text) {
-  auto f = DigitFields(text, ':');
-  if (!f || f->size() < 2 || f->size() > 3) ThrowConvert(msg::kInvalidTime, text);
-  for (auto& field : *f)
-    if (field.size() > 2) ThrowConvert(msg::kInvalidTime, text);
-  int h = std::stoi((*f)[0]), m = std::stoi((*f)[1]);
-  int s = f->size() == 3 ? std::stoi((*f)[2]) : 0;
-  if (h > 23 || m > 59 || s > 59) ThrowConvert(msg::kInvalidTime, text);
-  return EncodeTime(h, m, s, 0);
+  int h, m, s, ms;
+  if (!ScanTime(text, h, m, s, ms)) ThrowConvert(msg::kInvalidTime, text);
+  return EncodeTime(h, m, s, ms);
 }
 
 }  // namespace plat

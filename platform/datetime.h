@@ -39,6 +39,7 @@ void SetClock(Clock* clock);
 
 TDateTime EncodeDate(int year, int month, int day);                // EConvertError for no such date
 TDateTime EncodeTime(int hour, int minute, int second, int msec);  // EConvertError out of range
+// Before 1 January of year 1: year, month and day 0.
 void DecodeDate(TDateTime value, int& year, int& month, int& day);
 void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& msec);
 
@@ -49,10 +50,15 @@ TDateTime Time();  // time of day, fraction of a day
 std::string DateToStr(TDateTime value);  // dd.mm.yyyy
 std::string TimeToStr(TDateTime value);  // hh:mm:ss
 
-// Day, month and year separated by "." (one or two digits for day and month, four for
-// the year), and hours, minutes and optional seconds separated by ":" (one or two digits
-// each); blanks around the text are allowed. Anything else raises EConvertError with
-// "'%s' ist kein gültiges Datum" or "'%s' ist keine gültige Uhrzeit".
+// Dates: day, month and an optional year separated by "."; a missing year is the current
+// one, a year of one or two digits lies in the hundred years from 50 before the current
+// one (in 2026: 76 is 1976, 75 is 2075), more digits are taken as they stand.
+// Times: hours, then optional minutes and seconds separated by ":", the seconds with an
+// optional fraction after the decimal separator, and "AM" or "PM" (any case) before or
+// after. Fields may have leading zeros, blanks may stand around every field and
+// separator, and a date may end in its separator. Anything else, or a field out of range,
+// raises EConvertError with "'%s' ist kein gültiges Datum" or "'%s' ist keine gültige
+// Uhrzeit".
 TDateTime StrToDate(const std::string& text);
 TDateTime StrToTime(const std::string& text);
 

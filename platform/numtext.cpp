@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/errors.h"
 #include "platform/system.h"
@@ -21,17 +22,87 @@ struct Decimal {
   int exp = 0;         // power of ten of the first digit
 };
 
-Decimal ToSignificant(double value, int significant) {
+// True when the positive value `a` lies exactly halfway between its two neighbours at
+// `decimals` decimals (a negative count rounds to tens, hundreds, ...).
+bool IsExactHalf(double a, int decimals) {
+  if (decimals >= 0) {
+    // a = odd * 2^-bits has exactly `bits` decimals, the last being a 5.
+    uint64_t word;
+    std::memcpy(&word, &a, sizeof word);
+    int biased = static_cast<int>(word >> 52);
+    uint64_t mant = word & ((uint64_t{1} << 52) - 1);
+    if (biased != 0)
+      mant |= uint64_t{1} << 52;
+    else
+      biased = 1;  // subnormal
+    int bits = 1075 - biased - __builtin_ctzll(mant);
+    return bits == decimals + 1;
+  }
+  // An integer ending in 5 and zeros; its odd part is below 2^53 < 5^23, so no half
+  // lies beyond 22 decimal places.
+  static const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  int places = -decimals;
+  if (places > 22) return false;
+  return std::fmod(a, kPow10[places]) == 5 * kPow10[places - 1];
+}
+
+// Adds one in the last place of a decimal text, carrying past the point: "9.9" becomes
+// "10.0".
+void RoundUpLastPlace(std::string& text) {
+  for (size_t i = text.size(); i-- > 0;) {
+    if (text[i] == '.') continue;
+    if (text[i] != '9') {
+      ++text[i];
+      return;
+    }
+    text[i] = '0';
+  }
+  text.insert(text.begin(), '1');
+}
+
+// The positive value `a` with `decimals` decimals. An exact half rounds away from zero,
+// as the run time's number text does, where to_chars takes the even neighbour: it is
+// written exactly, with its 5 in the next place, and rounded up by hand.
+std::string FixedText(double a, int decimals) {
+  bool half = a != 0 && IsExactHalf(a, decimals);
+  char buf[512];
+  auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::fixed, decimals + half);
+  std::string text(buf, res.ptr);
+  if (half) {
+    text.pop_back();
+    if (text.back() == '.') text.pop_back();
+    RoundUpLastPlace(text);
+  }
+  return text;
+}
+
+Decimal SignificantDigits(double a, int significant) {
   char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific,
-                           significant - 1);
+  auto res =
+      std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, significant - 1);
   std::string text(buf, res.ptr);
   Decimal d;
-  d.negative = std::signbit(value);
   auto e = text.find('e');
   for (size_t i = 0; i < e; ++i)
     if (text[i] != '.') d.digits += text[i];
   d.exp = std::atoi(text.c_str() + e + 1);
+  return d;
+}
+
+// As FixedText, at `significant` digits.
+Decimal ToSignificant(double value, int significant) {
+  double a = std::fabs(value);
+  Decimal d = SignificantDigits(a, significant);
+  // d.exp is the rounded exponent: a value that carried into the next power of ten (all
+  // nines) was rounded up already, and is no half at the place the new exponent gives.
+  if (IsExactHalf(a, significant - 1 - d.exp)) {
+    d = SignificantDigits(a, significant + 1);
+    d.digits.pop_back();
+    RoundUpLastPlace(d.digits);
+  }
+  d.negative = std::signbit(value);
   return d;
 }
 
@@ -93,10 +164,7 @@ std::string FormatFixed(double value, int precision, int digits) {
     // Rounding at `precision` significant digits is coarser than at `digits` decimals:
     // round there and fill the remaining decimals with zeros.
     if (d.exp - precision + 1 > -digits) {
-      char buf[512];
-      auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed,
-                               std::max(0, precision - 1 - d.exp));
-      std::string text(buf, res.ptr);
+      std::string text = FixedText(std::fabs(value), std::max(0, precision - 1 - d.exp));
       if (text.find('.') == std::string::npos && digits > 0) text += '.';
       auto dot = text.find('.');
       if (dot != std::string::npos) text.resize(dot + 1 + digits, '0');
@@ -104,10 +172,7 @@ std::string FormatFixed(double value, int precision, int digits) {
       return (d.negative && !AllZero(text) ? "-" : "") + text;
     }
   }
-  char buf[512];
-  auto res =
-      std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed, digits);
-  std::string text(buf, res.ptr);
+  std::string text = FixedText(std::fabs(value), digits);
   auto dot = text.find('.');
   if (dot != std::string::npos) text[dot] = g_separator;
   return (std::signbit(value) && !AllZero(text) ? "-" : "") + text;

@@ -15,7 +15,9 @@ char SystemDecimalSeparator();
 
 // Fixed-point text: rounded to `precision` significant digits and `digits` decimals,
 // whichever is coarser, then written with exactly `digits` decimals. A value with more
-// integer digits than `precision` is written in the general form instead.
+// integer digits than `precision` is written in the general form instead. Rounding here
+// and in the general form is to the nearest, an exact half of the stored binary value
+// away from zero (0.125 with 2 decimals is 0.13, -0.5 with none is -1).
 std::string FormatFixed(double value, int precision, int digits);
 // General text: up to `precision` significant digits, trailing zeros dropped, scientific
 // form beyond `precision` integer digits or when the first digit, after rounding, lies

@@ -130,7 +130,7 @@ TEST_F(LiveCore, FieldsShowEachLine) {
   At(14, 36, 27);
   Receive("25600\r\n");  // 39.0625 Hz: shown, not drawn
   EXPECT_EQ(view.xValue, "0.6075");
-  EXPECT_EQ(view.frequency.substr(0, 5), "39.06");
+  EXPECT_EQ(view.frequency, "39.063");
   live.Stop();
   EXPECT_FALSE(view.recording);
   EXPECT_FALSE(port.IsOpen());

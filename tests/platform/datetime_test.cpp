@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "platform/errors.h"
+#include "platform/numtext.h"
 
 using plat::TDateTime;
 
@@ -68,37 +69,190 @@ TEST(DateText, EveryDayDecodesToTheDateItWasMadeOf) {
       }
 }
 
-TEST(DateText, ParsesDatesOfTheDayMonthYearForm) {
-  EXPECT_EQ(plat::StrToDate("05.03.2024"), plat::EncodeDate(2024, 3, 5));
-  EXPECT_EQ(plat::StrToDate("1.2.2024"), plat::EncodeDate(2024, 2, 1));
-  EXPECT_EQ(plat::StrToDate(" 05.03.2024 "), plat::EncodeDate(2024, 3, 5));
-  EXPECT_EQ(plat::StrToDate("29.02.2024"), plat::EncodeDate(2024, 2, 29));
-  for (const char* bad : {"24.12.23", "24/12/2023", "", " ", "32.01.2024", "29.02.2023",
-                          "xx.yy.zzzz", "00.01.2024", "01.13.2024", "01.01.0000", "1..2024",
-                          "05.03.2024.", "05.03.2024 14:03:27", "123.01.2024"}) {
+TEST(DateText, BeforeTheFirstDayTheDateIsAllZeros) {
+  const TDateTime firstDay = plat::EncodeDate(1, 1, 1);
+  const struct {
+    TDateTime value;
+    const char *date, *time;
+  } cases[] = {
+      {firstDay, "01.01.0001", "00:00:00"},
+      {firstDay - 0.5, "01.01.0001", "12:00:00"},  // the whole part still counts the day
+      {firstDay - 1, "00.00.0000", "00:00:00"},
+      {-693594.0, "00.00.0000", "00:00:00"},
+      {-696308.2, "00.00.0000", "04:48:00"},
+      {-1e9, "00.00.0000", "00:00:00"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(plat::DateToStr(c.value), c.date) << c.value;
+    EXPECT_EQ(plat::TimeToStr(c.value), c.time) << c.value;
+  }
+  int y = -1, m = -1, d = -1;
+  plat::DecodeDate(firstDay - 1, y, m, d);
+  EXPECT_EQ(y * 10000 + m * 100 + d, 0);
+}
+
+// Date and time texts are read relative to the clock and the decimal separator.
+class TextToDateTime : public ::testing::Test {
+ protected:
+  void SetUp() override { plat::SetClock(&clock_); }
+  void TearDown() override {
+    plat::SetClock(nullptr);
+    plat::SetDecimalSeparator('.');
+  }
+  void ExpectDate(const char* text, int y, int m, int d) {
     try {
-      plat::StrToDate(bad);
-      ADD_FAILURE() << "accepted '" << bad << "'";
+      EXPECT_EQ(plat::StrToDate(text), plat::EncodeDate(y, m, d)) << "'" << text << "'";
     } catch (const plat::EConvertError& e) {
-      EXPECT_EQ(e.Message(), std::string("'") + bad + "' ist kein gültiges Datum");
+      ADD_FAILURE() << "'" << text << "': " << e.what();
     }
+  }
+  template <typename Convert>
+  void ExpectRejected(Convert convert, const char* text, const char* message) {
+    try {
+      convert(text);
+      ADD_FAILURE() << "accepted '" << text << "'";
+    } catch (const plat::EConvertError& e) {
+      EXPECT_EQ(e.Message(), std::string("'") + text + "' " + message);
+    }
+  }
+  plat::FixedClock clock_{{2026, 6, 15, 10, 0, 0, 0}};
+};
+
+TEST_F(TextToDateTime, DatesWithBlanksLeadingZerosAndAClosingSeparator) {
+  const struct {
+    const char* text;
+    int y, m, d;
+  } cases[] = {
+      {"05.03.2024", 2024, 3, 5},     {"1.2.2024", 2024, 2, 1},
+      {" 05.03.2024 ", 2024, 3, 5},   {"29.02.2024", 2024, 2, 29},
+      {"24. 12. 2023", 2023, 12, 24}, {"24 .12 .2023", 2023, 12, 24},
+      {"024.012.2023", 2023, 12, 24}, {"24.12.02024", 2024, 12, 24},
+      {"24.12.2023.", 2023, 12, 24},  {"24.12.2023 .", 2023, 12, 24},
+      {"05.03.2024.", 2024, 3, 5},    {"31.12.9999", 9999, 12, 31},
+      {"1.1.0001", 1, 1, 1},
+  };
+  for (const auto& c : cases) ExpectDate(c.text, c.y, c.m, c.d);
+}
+
+TEST_F(TextToDateTime, ShortYearsLieInTheHundredYearsFromFiftyBeforeTheCurrentOne) {
+  const struct {
+    int clockYear;
+    const char* text;
+    int y, m, d;
+  } cases[] = {
+      {2026, "24.12", 2026, 12, 24},    {2026, " 1 . 2 ", 2026, 2, 1},
+      {2026, "24.12.23", 2023, 12, 24}, {2026, "24.12.49", 2049, 12, 24},
+      {2026, "24.12.75", 2075, 12, 24}, {2026, "24.12.76", 1976, 12, 24},
+      {2026, "24.12.99", 1999, 12, 24}, {2026, "24.12.0", 2000, 12, 24},
+      {2026, "24.12.00", 2000, 12, 24}, {2026, "1.1.1", 2001, 1, 1},
+      {2026, "24.12.123", 123, 12, 24}, {2026, "24.12.023", 23, 12, 24},
+      {2026, "24.12.0023", 23, 12, 24}, {2000, "24.12.49", 2049, 12, 24},
+      {2000, "24.12.50", 1950, 12, 24}, {2000, "24.12", 2000, 12, 24},
+      {2099, "1.1.48", 2148, 1, 1},     {2099, "1.1.49", 2049, 1, 1},
+      {2024, "29.02", 2024, 2, 29},
+  };
+  for (const auto& c : cases) {
+    clock_.Set({c.clockYear, 6, 15, 10, 0, 0, 0});
+    ExpectDate(c.text, c.y, c.m, c.d);
   }
 }
 
-TEST(DateText, ParsesTimesOfDay) {
-  EXPECT_EQ(plat::StrToTime("12:30:00"), plat::EncodeTime(12, 30, 0, 0));
-  EXPECT_EQ(plat::StrToTime("8:05"), plat::EncodeTime(8, 5, 0, 0));
-  EXPECT_EQ(plat::StrToTime(" 23:59:59 "), plat::EncodeTime(23, 59, 59, 0));
-  EXPECT_EQ(plat::StrToTime("00:00:00"), 0);
-  EXPECT_EQ(plat::TimeToStr(plat::StrToTime("14:03:27")), "14:03:27");
-  for (const char* bad : {"24:00:00", "12:60:00", "12:30:60", "ab:cd:ef", "", "12",
-                          "12:", "1:2:3:4", "123:00", "12.30.00", "-1:00"}) {
+TEST_F(TextToDateTime, OtherDateTextsAreNoDate) {
+  auto date = [](const char* t) { return plat::StrToDate(t); };
+  for (const char* bad : {"24/12/2023",  "24-12-2023",   "",
+                          " ",           "24",           "24.",
+                          "24.12.",      "24.12.2023..", ".24.12.2023",
+                          "32.01.2024",  "29.02.2023",   "xx.yy.zzzz",
+                          "00.01.2024",  "01.13.2024",   "01.01.0000",
+                          "01.01.000",   "1..2024",      "05.03.2024 14:03:27",
+                          "123.01.2024", "2 4.12.2023",  "24.12.2023x",
+                          "+1.1.2024",   "1.1.10000",    "24.12.99999999999",
+                          "\t24.12.2023"}) {
+    ExpectRejected(date, bad, "ist kein gültiges Datum");
+  }
+  clock_.Set({2023, 6, 15, 10, 0, 0, 0});
+  ExpectRejected(date, "29.02", "ist kein gültiges Datum");
+}
+
+TEST_F(TextToDateTime, TimesWithBlanksLeadingZerosFractionsAndMarkers) {
+  const struct {
+    const char* text;
+    char separator;
+    int h, m, s, ms;
+  } cases[] = {
+      {"12:30:00", '.', 12, 30, 0, 0},
+      {"8:05", '.', 8, 5, 0, 0},
+      {" 23:59:59 ", '.', 23, 59, 59, 0},
+      {"00:00:00", '.', 0, 0, 0, 0},
+      {"8", '.', 8, 0, 0, 0},
+      {" 23 ", '.', 23, 0, 0, 0},
+      {"12: 30", '.', 12, 30, 0, 0},
+      {"12 :30", '.', 12, 30, 0, 0},
+      {"12 : 30 : 15", '.', 12, 30, 15, 0},
+      {"012:30:00", '.', 12, 30, 0, 0},
+      {"12:030:00", '.', 12, 30, 0, 0},
+      {"12:30:0059", '.', 12, 30, 59, 0},
+      {"12:30:00.5", '.', 12, 30, 0, 500},
+      {"12:30:00,5", ',', 12, 30, 0, 500},
+      {"12:30:01.25", '.', 12, 30, 1, 250},
+      {"12:30:01,007", ',', 12, 30, 1, 7},
+      {"12:30:01.9999", '.', 12, 30, 1, 999},
+      {"12:30 PM", '.', 12, 30, 0, 0},
+      {"12:30 AM", '.', 0, 30, 0, 0},
+      {"1:30 pm", '.', 13, 30, 0, 0},
+      {"am 1:30", '.', 1, 30, 0, 0},
+      {"Pm 11:59:59", ',', 23, 59, 59, 0},
+      {"11:59:59,5pM", ',', 11 + 12, 59, 59, 500},
+      {"8 aM", '.', 8, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    plat::SetDecimalSeparator(c.separator);
     try {
-      plat::StrToTime(bad);
-      ADD_FAILURE() << "accepted '" << bad << "'";
+      EXPECT_EQ(plat::StrToTime(c.text), plat::EncodeTime(c.h, c.m, c.s, c.ms)) << c.text;
     } catch (const plat::EConvertError& e) {
-      EXPECT_EQ(e.Message(), std::string("'") + bad + "' ist keine gültige Uhrzeit");
+      ADD_FAILURE() << "'" << c.text << "' with " << c.separator << ": " << e.what();
     }
+  }
+  plat::SetDecimalSeparator('.');
+  EXPECT_EQ(plat::TimeToStr(plat::StrToTime("14:03:27")), "14:03:27");
+}
+
+TEST_F(TextToDateTime, OtherTimeTextsAreNoTimeOfDay) {
+  auto time = [](const char* t) { return plat::StrToTime(t); };
+  const struct {
+    const char* text;
+    char separator;
+  } cases[] = {
+      {"24:00:00", '.'},
+      {"12:60:00", '.'},
+      {"12:30:60", '.'},
+      {"ab:cd:ef", '.'},
+      {"", '.'},
+      {" ", '.'},
+      {"12:", '.'},
+      {"1:2:3:4", '.'},
+      {"123:00", '.'},
+      {"12.30.00", '.'},
+      {"12.30.00", ','},
+      {"-1:00", '.'},
+      {"12:30:00,5", '.'},
+      {"12:30:00.5", ','},
+      {"12:30.5", '.'},
+      {"12:30:00.", '.'},
+      {"0:30 AM", '.'},
+      {"13:00 PM", '.'},
+      {"am 1:30 pm", '.'},
+      {"12:30 XM", '.'},
+      {"12:30 AMX", '.'},
+      {"12:30 A M", '.'},
+      {"AM", '.'},
+      {"1 2:30", '.'},
+      {"99999999999", '.'},
+      {"12:30:00 14:00", '.'},
+  };
+  for (const auto& c : cases) {
+    plat::SetDecimalSeparator(c.separator);
+    ExpectRejected(time, c.text, "ist keine gültige Uhrzeit");
   }
 }
 

@@ -15,6 +15,13 @@ class NumberText : public ::testing::Test {
   void TearDown() override { plat::SetDecimalSeparator('.'); }
 };
 
+// Text with "," in place of ".".
+std::string WithComma(std::string text) {
+  for (auto& ch : text)
+    if (ch == '.') ch = ',';
+  return text;
+}
+
 struct FixedCase {
   double value;
   int precision, digits;
@@ -42,11 +49,48 @@ TEST_F(NumberText, FixedFormRoundsOnceAtTheCoarserOfDigitsAndPrecision) {
   for (const auto& c : cases) {
     plat::SetDecimalSeparator('.');
     EXPECT_EQ(plat::FormatFixed(c.value, c.precision, c.digits), c.point) << c.value;
-    std::string comma = c.point;
-    for (auto& ch : comma)
-      if (ch == '.') ch = ',';
     plat::SetDecimalSeparator(',');
-    EXPECT_EQ(plat::FormatFixed(c.value, c.precision, c.digits), comma) << c.value;
+    EXPECT_EQ(plat::FormatFixed(c.value, c.precision, c.digits), WithComma(c.point)) << c.value;
+  }
+}
+
+TEST_F(NumberText, AnExactHalfRoundsAwayFromZeroInBothForms) {
+  const double belowHalf = std::nextafter(39.0625, 0.0);
+  const struct {
+    double value;
+    int precision, digits;  // digits < 0: the general form with `precision` digits
+    const char* point;
+  } cases[] = {
+      {39.0625, 7, 3, "39.063"},  // the frequency of the period 25600
+      {976.5625, 7, 3, "976.563"},
+      {50.03125, 8, 4, "50.0313"},
+      {0.125, 7, 2, "0.13"},
+      {2.5, 7, 0, "3"},
+      {-0.5, 7, 0, "-1"},
+      {-39.0625, 7, 3, "-39.063"},
+      {1234.125, 6, 3, "1234.130"},  // the half lies at the sixth significant digit
+      {8.5, 1, 0, "9"},
+      {belowHalf, 7, 3, "39.062"},  // only the exact half changes
+      {0.15, 7, 1, "0.1"},          // stored below the half
+      {0.375, 7, 2, "0.38"},        // halves that were odd already
+      {9.5, 7, 0, "10"},
+      {839464166427872.5, 15, -1, "839464166427873"},
+      {1283444103438713.25, 17, -1, "1283444103438713.3"},  // the next double is .5
+      {1283444103438713.25, 17, 1, "1283444103438713.3"},
+      {0.5, 15, -1, "0.5"},
+      {125, 2, -1, "1.3E2"},  // a half among the integer digits
+      {-1.25, 2, -1, "-1.3"},
+      {0.35, 1, -1, "0.3"},
+      {2.5e-5, 1, -1, "3E-5"},  // stored above the half
+      {1.0 / 3, 15, -1, "0.333333333333333"},
+  };
+  for (const auto& c : cases) {
+    for (char sep : {'.', ','}) {
+      plat::SetDecimalSeparator(sep);
+      std::string text = c.digits < 0 ? plat::FormatGeneral(c.value, c.precision)
+                                      : plat::FormatFixed(c.value, c.precision, c.digits);
+      EXPECT_EQ(text, sep == '.' ? c.point : WithComma(c.point)) << c.point;
+    }
   }
 }
 
