@@ -58,6 +58,9 @@ constexpr uint32_t kDataEvents = ev::kRxChar | ev::kRxFlag | ev::kTxEmpty;
 constexpr auto kReleaseWait = std::chrono::milliseconds(1000);
 // The pause before a failed event wait is tried again while the device still answers.
 constexpr DWORD kRetryPauseMs = 10;
+// A wait is renewed after this long: under Wine a pending wait on a pseudo-terminal can
+// miss what arrives, while a new one sees the bytes waiting at once.
+constexpr DWORD kRenewWaitMs = 1000;
 
 }  // namespace
 
@@ -139,10 +142,12 @@ TWinEventWaiter::~TWinEventWaiter() {
   platform_.Unwatched(path_);
 }
 
+// The device still answers when its line settings can be read; unlike the status query,
+// that leaves the line errors for HandleCommEvents to report.
 TWinEventWaiter::TNext TWinEventWaiter::Failed(DWORD code, bool atOnce, int& error) {
-  COMSTAT status;
-  DWORD errors;
-  if (!::ClearCommError(device_, &errors, &status)) {
+  DCB settings{};
+  settings.DCBlength = sizeof settings;
+  if (!::GetCommState(device_, &settings)) {
     error = LastError();
     return TNext::Lost;
   }
@@ -175,8 +180,12 @@ TCommEventWaiter::TResult TWinEventWaiter::Wait(uint32_t& events, int& error) {
     }
     if (pending_) {
       const HANDLE both[2] = {stop_, overlapped_.hEvent};
-      const DWORD woke = WaitForMultipleObjects(2, both, FALSE, INFINITE);
+      const DWORD woke = WaitForMultipleObjects(2, both, FALSE, kRenewWaitMs);
       if (woke == WAIT_OBJECT_0) return TResult::Stopped;  // the wait stays for ~TWinEventWaiter
+      if (woke == WAIT_TIMEOUT) {
+        CancelIoEx(device_, &overlapped_);  // ends as cancelled, then starts anew
+        continue;
+      }
       if (woke != WAIT_OBJECT_0 + 1) {
         error = LastError();
         return TResult::Lost;

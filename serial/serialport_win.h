@@ -14,7 +14,7 @@
 //   that cannot report line errors or modem lines (ERROR_NOT_SUPPORTED: Wine on a
 //   pseudo-terminal) is watched for the events it can report. A wait that ends without
 //   events (cancelled, as Wine does every few milliseconds on such a device) is started
-//   again; the device counts as lost once its status can no longer be read.
+//   again; the device counts as lost once its settings can no longer be read.
 #pragma once
 
 #include <condition_variable>

@@ -207,6 +207,8 @@ class SimulatorPortTest : public ::testing::Test {
     return text;
   }
   // Opens the port as a recorder would after an unplug: again and again until it is back.
+  // The name may still lead to the old terminal for a moment, which opens but refuses
+  // its settings; such an open is closed again.
   bool OpenWhenBack() {
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < give_up) {
@@ -214,6 +216,7 @@ class SimulatorPortTest : public ::testing::Test {
         comm.Open();
         return true;
       } catch (const ECommError&) {
+        comm.Close();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
     }
