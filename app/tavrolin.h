@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "app/filedialog.h"
+#include "chart/chartexport.h"
 #include "live/commport.h"
 #include "live/liverecorder.h"
 #include "live/recorderstate.h"
@@ -45,7 +46,7 @@ class TForm1 : public QWidget, public RecorderView, public StartTimeAsker {
   QComboBox* ComboPort;
   QRadioButton *RadioSeriell, *RadioDatei;
   TFileDialog OpenDialog1{"txt|*.txt|alle|*.*", false, ""};
-  TFileDialog SaveDialog1{"Bmp|*.bmp", true, ""};
+  TFileDialog SaveDialog1{chart::kSaveFilter, true, ""};
   TComm Comm1;
   DeferredMessages* LiveMessages;  // errors of live reception, shown without holding it up
 

@@ -49,11 +49,12 @@ void PutHeaders(std::vector<uint8_t>& out, const TBitmap& bmp, uint32_t imageSiz
 // Two pixels a byte, the left one in the high half; zero padding to the row size.
 void PutRow(std::vector<uint8_t>& out, const TBitmap& bmp, int y, uint32_t rowSize) {
   const size_t start = out.size();
-  for (int x = 0; x < bmp.Width(); x += 2) {
-    const uint8_t hi = bmp.Pixel(x, y), lo = x + 1 < bmp.Width() ? bmp.Pixel(x + 1, y) : 0;
-    out.push_back(static_cast<uint8_t>(hi << 4 | lo));
-  }
   out.resize(start + rowSize, 0);
+  const int w = bmp.Width();
+  const uint8_t* px = bmp.Pixels().data() + size_t(y) * size_t(w);
+  uint8_t* row = out.data() + start;
+  for (int x = 0; x < w; x += 2)
+    row[x / 2] = static_cast<uint8_t>(px[x] << 4 | (x + 1 < w ? px[x + 1] : 0));
 }
 
 }  // namespace
@@ -69,7 +70,10 @@ std::vector<uint8_t> EncodeBmp4(const TBitmap& bmp) {
 }
 
 void SaveBmpFile(const TBitmap& bmp, const std::string& fileName) {
-  const std::vector<uint8_t> bytes = EncodeBmp4(bmp);
+  SaveFileBytes(EncodeBmp4(bmp), fileName);
+}
+
+void SaveFileBytes(const std::vector<uint8_t>& bytes, const std::string& fileName) {
   plat::sys::FileHandle file = plat::sys::kNoFile;
   if (plat::sys::Open(fileName, plat::sys::OpenMode::Rewrite, file) != 0)
     throw plat::EFCreateError(fileName);

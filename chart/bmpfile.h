@@ -20,4 +20,7 @@ std::vector<uint8_t> EncodeBmp4(const TBitmap& bmp);
 // file is then closed with what was written).
 void SaveBmpFile(const TBitmap& bmp, const std::string& fileName);
 
+// An image file's bytes, written with the errors of SaveBmpFile.
+void SaveFileBytes(const std::vector<uint8_t>& bytes, const std::string& fileName);
+
 }  // namespace chart

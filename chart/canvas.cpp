@@ -162,6 +162,7 @@ void DrawGlyph(TBitmap& bmp, const font11::Glyph& g, int64_t x, int64_t y, TColo
 void TCanvas::LineTo(int32_t x, int32_t y) {
   DrawLine(bmp_, pos_, {x, y}, PenColor, PenWidth);
   pos_ = {x, y};
+  ++lines_;
 }
 
 void TCanvas::TextOut(int32_t x, int32_t y, const std::string& text) {
@@ -174,6 +175,7 @@ void TCanvas::TextOut(int32_t x, int32_t y, const std::string& text) {
     penX += g.advance;
   }
   pos_ = {Clamp32(x + width), y};
+  ++texts_;
 }
 
 int TCanvas::TextWidth(const std::string& text) const {

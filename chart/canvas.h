@@ -60,10 +60,14 @@ class TCanvas {
   int TextWidth(const std::string& text) const;
   int TextHeight(const std::string& text) const;
   TPoint PenPos() const { return pos_; }
+  // Lines and texts drawn so far: the work a drawing did, for tests and benchmarks.
+  uint64_t LinesDrawn() const { return lines_; }
+  uint64_t TextsDrawn() const { return texts_; }
 
  private:
   TBitmap& bmp_;
   TPoint pos_;
+  uint64_t lines_ = 0, texts_ = 0;
 };
 
 class TBitmap {

@@ -1,6 +1,7 @@
 #include "chart/chartexport.h"
 
 #include "chart/bmpfile.h"
+#include "chart/pngfile.h"
 #include "platform/arith.h"
 #include "platform/datetime.h"
 #include "platform/dialogs.h"
@@ -34,7 +35,23 @@ std::string Caption(plat::TDateTime startDate, int32_t startHour) {
 // The folder stays part of the name, so a renamed file lands in the chosen folder
 // whatever the current directory is.
 std::string ChartFileName(const std::string& chosen) {
-  return Extension(chosen) == ".bmp" ? chosen : chosen + ".bmp";
+  const std::string ext = Extension(chosen);
+  return ext == ".bmp" || ext == ".png" ? chosen : chosen + ".bmp";
+}
+
+ImageFormat FormatOfName(const std::string& fileName) {
+  return Extension(fileName) == ".png" ? ImageFormat::Png : ImageFormat::Bmp;
+}
+
+void StampDate(TBitmap& chart, plat::TDateTime startDate, int32_t startHour) {
+  chart.Canvas().TextOut(32, 5, Caption(startDate, startHour));
+}
+
+void SaveChartFile(const TBitmap& chart, const std::string& fileName) {
+  if (FormatOfName(fileName) == ImageFormat::Png)
+    SavePngFile(chart, fileName);
+  else
+    SaveBmpFile(chart, fileName);
 }
 
 bool SaveChartImage(TBitmap* chart, plat::TDateTime startDate, int32_t startHour,
@@ -44,11 +61,11 @@ bool SaveChartImage(TBitmap* chart, plat::TDateTime startDate, int32_t startHour
     return false;
   }
   std::string chosen = lastFileName;
-  if (!plat::CurrentDialogs().ChooseFile({"Bmp|*.bmp", true}, chosen)) return false;
+  if (!plat::CurrentDialogs().ChooseFile({kSaveFilter, true}, chosen)) return false;
   lastFileName = chosen;
 
   // The caption stays on the chart whether or not the file is written.
-  chart->Canvas().TextOut(32, 5, Caption(startDate, startHour));
+  StampDate(*chart, startDate, startHour);
 
   const std::string name = ChartFileName(chosen);
   // Only a file in the way is asked about; a folder of that name fails as it is written.
@@ -56,7 +73,7 @@ bool SaveChartImage(TBitmap* chart, plat::TDateTime startDate, int32_t startHour
       !plat::CurrentDialogs().Confirm("Bestätigung",
                                       "Wollen Sie " + LastComponent(name) + " überschreiben?"))
     return false;
-  SaveBmpFile(*chart, name);
+  SaveChartFile(*chart, name);
   return true;
 }
 

@@ -33,11 +33,27 @@ int32_t Sub(int32_t a, int32_t b) {
   return r;
 }
 
+// Fractions and pixels this far from zero take the quick way in Map: no error can arise
+// there, and the rounded pixel fits 32 bits.
+constexpr Extended kQuickFraction = 1e15L;
+constexpr Extended kQuickPixel = 1073741824.0L;  // 2^30
+
 // Where `from` .. `to` maps to `p0` .. `p1`: the fraction is held as a double, the pixel
-// is rounded halves to even.
+// is rounded halves to even. Every data point passes here, so the usual case is quick:
+// the same division and the same rounding of the same extended value (llrint rounds in
+// the current mode, which is halves to even, as the checked rounding does), without the
+// checks that only its range needs. The rest goes the checked way and raises its errors.
 int32_t Map(double value, double from, double to, int32_t p0, int32_t p1) {
-  const double q = plat::ToDouble(
-      plat::Divide(static_cast<Extended>(value) - from, static_cast<Extended>(to) - from));
+  const Extended num = static_cast<Extended>(value) - from;
+  const Extended den = static_cast<Extended>(to) - from;
+  if (den != 0) {
+    const Extended quotient = num / den;
+    if (std::fabs(quotient) < kQuickFraction) {  // not for NaN or infinity either
+      const Extended v = p0 + static_cast<Extended>(Sub(p1, p0)) * static_cast<double>(quotient);
+      if (std::fabs(v) < kQuickPixel) return static_cast<int32_t>(std::llrint(v));
+    }
+  }
+  const double q = plat::ToDouble(plat::Divide(num, den));
   return plat::RoundInt32(p0 + static_cast<Extended>(Sub(p1, p0)) * q);
 }
 
@@ -49,6 +65,57 @@ bool Advance(double& v, double step, double end) {
   if (!(next <= end && next > v)) return false;
   v = next;
   return true;
+}
+
+// The value `k` steps on from `v`, as one sum (extended, stored as a double).
+double StepsOn(double v, uint64_t k, double step) {
+  return static_cast<double>(static_cast<Extended>(v) + static_cast<Extended>(k) * step);
+}
+
+// The last value on pixel `p` of a walk from `v` (itself on `p`). Where steps are finer
+// than a pixel, the values in between are jumped over: a line or label there would
+// only repeat the one at the same pixel. Where they are not, it is `v` itself, and the
+// walk goes on by plain addition.
+template <class PixelOf>
+double LastOnPixel(double v, int32_t p, double step, double end, PixelOf pixelOf) {
+  auto onPixel = [&](double from, uint64_t k) {
+    const double x = StepsOn(from, k, step);
+    if (!(x <= end && x > from)) return false;
+    try {
+      return pixelOf(x) == p;
+    } catch (const plat::Exception&) {  // beyond 32 bits: far from `p`
+      return false;
+    }
+  };
+  // A jump of k steps rounds a little differently from k sums: search again until the
+  // walk's own next sum leaves the pixel.
+  while (onPixel(v, 1)) {
+    // k steps stay on the pixel for k <= lo and leave it (or the range) at hi.
+    uint64_t lo = 1, hi = 2;
+    const uint64_t kMost = uint64_t(1) << 62;
+    while (hi < kMost && onPixel(v, hi)) lo = hi, hi *= 2;
+    while (hi - lo > 1) {
+      const uint64_t mid = lo + (hi - lo) / 2;
+      (onPixel(v, mid) ? lo : hi) = mid;
+    }
+    v = StepsOn(v, lo, step);
+  }
+  return v;
+}
+
+// The values of a grid or label loop, from `from` by repeated addition of `step` while
+// not beyond `end` (`from` at least), drawn at most once per pixel that `pixelOf` gives
+// them: the work is bounded by the pixels of the axis, whatever the range.
+template <class PixelOf, class Draw>
+void Walk(double from, double end, double step, PixelOf pixelOf, Draw draw) {
+  double v = from;
+  int32_t p = pixelOf(v);
+  for (;;) {
+    v = LastOnPixel(v, p, step, end, pixelOf);
+    draw(v);
+    if (!Advance(v, step, end)) return;
+    p = pixelOf(v);
+  }
 }
 
 // Puts the pen back as it was found, also when drawing ends with an error.
@@ -83,8 +150,7 @@ void XLabels(TBitmap& bmp, int32_t hourOffset, double from, double to, double st
   PenKeeper keep(c);
   c.PenWidth = 2;
   c.PenColor = chart::clBlack;
-  double v = from;
-  do {
+  Walk(from, to, step, WorldToBmpX, [&](double v) {
     if (withLine) {
       WMoveTo(bmp, v, g_state.WYMin);
       WLineTo(bmp, v, g_state.WYMax);
@@ -92,7 +158,7 @@ void XLabels(TBitmap& bmp, int32_t hourOffset, double from, double to, double st
     const int32_t x = Add(WorldToBmpX(v), -3);
     const int32_t y = Add(WorldToBmpY(g_state.WYMin), 5);
     c.TextOut(x, y, HourText(hourOffset, v));
-  } while (Advance(v, step, to));
+  });
 }
 
 void YLabels(TBitmap& bmp, double from, double to, double step, double valueOffset, bool withLine) {
@@ -104,8 +170,7 @@ void YLabels(TBitmap& bmp, double from, double to, double step, double valueOffs
   PenKeeper keep(c);
   c.PenWidth = 2;
   c.PenColor = chart::clBlack;
-  double v = from;
-  do {
+  Walk(from, to, step, WorldToBmpY, [&](double v) {
     if (withLine) {
       WMoveTo(bmp, g_state.WXMin, v);
       WLineTo(bmp, g_state.WXMax, v);
@@ -113,7 +178,7 @@ void YLabels(TBitmap& bmp, double from, double to, double step, double valueOffs
     const int32_t x = Add(WorldToBmpX(g_state.WXMin), -25);
     const int32_t y = Add(WorldToBmpY(v), -7);
     c.TextOut(x, y, plat::FormatGeneral(plat::ToDouble(static_cast<Extended>(v) + valueOffset)));
-  } while (Advance(v, step, to));
+  });
 }
 
 }  // namespace
@@ -184,21 +249,19 @@ void WLineTo(TBitmap& Bmp, double X, double Y) {
 void XGrid(TBitmap& Bmp, double XFrom, double XTo, double XStep, double YFrom, double YTo) {
   PenKeeper keep(Bmp.Canvas());
   Bmp.Canvas().PenColor = chart::clGray;
-  double v = XFrom;
-  do {
+  Walk(XFrom, XTo, XStep, WorldToBmpX, [&](double v) {
     WMoveTo(Bmp, v, YFrom);
     WLineTo(Bmp, v, YTo);
-  } while (Advance(v, XStep, XTo));
+  });
 }
 
 void YGrid(TBitmap& Bmp, double YFrom, double YTo, double YStep, double XFrom, double XTo) {
   PenKeeper keep(Bmp.Canvas());
   Bmp.Canvas().PenColor = chart::clGray;
-  double v = YFrom;
-  do {
+  Walk(YFrom, YTo, YStep, WorldToBmpY, [&](double v) {
     WMoveTo(Bmp, XFrom, v);
     WLineTo(Bmp, XTo, v);
-  } while (Advance(v, YStep, YTo));
+  });
 }
 
 void XLabelGrid(TBitmap& Bmp, int32_t HourOffset, double XFrom, double XTo, double XStep) {

@@ -39,6 +39,10 @@ void WLineTo(chart::TBitmap& Bmp, double X, double Y);
 
 // Grey lines at XFrom, XFrom + XStep, ... while not beyond XTo (at least the first one),
 // each from YFrom to YTo. The pen colour is restored afterwards.
+//
+// Grids and labels draw at most once per pixel of their axis: where several values fall
+// on one pixel, only the last of them is drawn (the picture stays the same), so a range
+// of millions of steps costs no more than the axis has pixels.
 void XGrid(chart::TBitmap& Bmp, double XFrom, double XTo, double XStep, double YFrom, double YTo);
 void YGrid(chart::TBitmap& Bmp, double YFrom, double YTo, double YStep, double XFrom, double XTo);
 

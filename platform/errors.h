@@ -29,6 +29,8 @@ inline constexpr const char* kOverflow = "Gleitkommaüberlauf";
 inline constexpr const char* kFCreateError = "Datei %s kann nicht erstellt werden";
 inline constexpr const char* kWriteError = "Stream-Write-Fehler";
 inline constexpr const char* kIniWriteError = "nach %s kann nicht geschrieben werden";
+inline constexpr const char* kIniNotRegular =
+    "nach %s kann nicht geschrieben werden (keine reguläre Datei)";
 }  // namespace msg
 
 // Replaces the first %s or %d of a message pattern.
@@ -75,8 +77,8 @@ class EWriteError : public Exception {
 };
 class EIniFileException : public Exception {
  public:
-  explicit EIniFileException(const std::string& path)
-      : Exception(FormatMessage(msg::kIniWriteError, path)) {}
+  explicit EIniFileException(const std::string& path, const char* pattern = msg::kIniWriteError)
+      : Exception(FormatMessage(pattern, path)) {}
 };
 
 // Input/output errors of text files carry the run time's error number.

@@ -1,6 +1,8 @@
 #include "platform/inifile.h"
 
 #include <cctype>
+#include <cmath>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -17,18 +19,20 @@ struct Line {
   std::string end;  // "\r\n", "\n" or "" for a last line without a line end
 };
 
+// A line ends at LF, at CR LF and at a CR alone, as the Windows functions read them.
 std::vector<Line> SplitLines(const std::string& content) {
   std::vector<Line> lines;
   size_t start = 0;
   while (start < content.size()) {
-    size_t lf = content.find('\n', start);
-    if (lf == std::string::npos) {
+    size_t stop = content.find_first_of("\r\n", start);
+    if (stop == std::string::npos) {
       lines.push_back({content.substr(start), ""});
       break;
     }
-    size_t stop = lf > start && content[lf - 1] == '\r' ? lf - 1 : lf;
-    lines.push_back({content.substr(start, stop - start), content.substr(stop, lf + 1 - stop)});
-    start = lf + 1;
+    size_t next = stop + 1;
+    if (content[stop] == '\r' && next < content.size() && content[next] == '\n') ++next;
+    lines.push_back({content.substr(start, stop - start), content.substr(stop, next - stop)});
+    start = next;
   }
   return lines;
 }
@@ -40,9 +44,8 @@ std::string JoinLines(const std::vector<Line>& lines) {
 }
 
 // The line end of the file's first line; CR LF for a file that has none yet.
-std::string LineEndOf(const std::string& content) {
-  size_t lf = content.find('\n');
-  return lf != std::string::npos && (lf == 0 || content[lf - 1] != '\r') ? "\n" : "\r\n";
+std::string LineEndOf(const std::vector<Line>& lines) {
+  return lines.empty() || lines[0].end.empty() ? "\r\n" : lines[0].end;
 }
 
 bool SameName(const std::string& a, const std::string& b) {
@@ -133,6 +136,103 @@ bool Store(const std::string& path, const std::string& content) {
   return sys::Close(file) == 0 && ok;
 }
 
+// The text of a settings file: its bytes as they are, or UTF-16LE after a byte-order
+// mark (as some Windows editors save it), held as UTF-8 and written back as it came.
+struct Encoding {
+  bool utf16 = false;
+  std::string tail;  // an odd last byte of a UTF-16 file, kept as it was
+};
+
+const std::string kUtf16Mark = "\xFF\xFE";
+
+void AppendUtf8(std::string& out, uint32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+    return;
+  }
+  const uint8_t lead[] = {0, 0xC0, 0xE0, 0xF0};
+  const int more = c < 0x800 ? 1 : c < 0x10000 ? 2 : 3;
+  out += static_cast<char>(lead[more] | (c >> (6 * more)));
+  for (int i = more - 1; i >= 0; --i) out += static_cast<char>(0x80 | ((c >> (6 * i)) & 0x3F));
+}
+
+// One UTF-8 sequence at `i`, which moves past it. A lone surrogate's own three bytes
+// count as that surrogate; a byte that starts no sequence is a Latin-1 character.
+uint32_t NextCodePoint(const std::string& s, size_t& i) {
+  const uint8_t lead = static_cast<uint8_t>(s[i++]);
+  const int more = lead >= 0xF8 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+  const uint32_t least[] = {0, 0x80, 0x800, 0x10000};
+  uint32_t c = lead & (0x3F >> more);
+  size_t j = i;
+  for (int k = 0; k < more; ++k, ++j) {
+    if (j >= s.size() || (static_cast<uint8_t>(s[j]) & 0xC0) != 0x80) return lead;
+    c = c << 6 | (static_cast<uint8_t>(s[j]) & 0x3F);
+  }
+  if (more == 0 || c < least[more] || c > 0x10FFFF) return lead;
+  i = j;
+  return c;
+}
+
+// Lone surrogates are kept as they are, so that every file comes back byte for byte.
+std::string Decode(const std::string& raw, Encoding& enc) {
+  enc = {};
+  if (raw.compare(0, kUtf16Mark.size(), kUtf16Mark) != 0) return raw;
+  enc.utf16 = true;
+  auto unit = [&raw](size_t i) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(raw[i]) | static_cast<uint8_t>(raw[i + 1])
+                                                                    << 8);
+  };
+  std::string text;
+  size_t i = kUtf16Mark.size();
+  for (; i + 1 < raw.size(); i += 2) {
+    uint32_t c = unit(i);
+    const bool pair = c >= 0xD800 && c < 0xDC00 && i + 3 < raw.size() && unit(i + 2) >= 0xDC00 &&
+                      unit(i + 2) < 0xE000;
+    if (pair) {
+      i += 2;
+      c = 0x10000 + ((c - 0xD800) << 10) + (unit(i) - 0xDC00);
+    }
+    AppendUtf8(text, c);
+  }
+  enc.tail = raw.substr(i);
+  return text;
+}
+
+std::string Encode(const std::string& text, const Encoding& enc) {
+  if (!enc.utf16) return text;
+  std::string out = kUtf16Mark;
+  auto put = [&out](uint32_t unit) {
+    out += static_cast<char>(unit & 0xFF);
+    out += static_cast<char>(unit >> 8);
+  };
+  for (size_t i = 0; i < text.size();) {
+    const uint32_t c = NextCodePoint(text, i);
+    if (c < 0x10000) {
+      put(c);
+    } else {
+      put(0xD800 + ((c - 0x10000) >> 10));
+      put(0xDC00 + ((c - 0x10000) & 0x3FF));
+    }
+  }
+  return out + enc.tail;
+}
+
+enum class Found { Text, Missing, NotRegular, Unreadable };
+
+Found ReadText(const std::string& path, std::string& text, Encoding& enc) {
+  text.clear();
+  enc = {};
+  // A FIFO would block the open until some writer came, a device would take what is
+  // written, and a folder cannot be read: such a path reads as a missing file, and
+  // writing it is refused.
+  if (sys::IsSpecial(path)) return Found::NotRegular;
+  std::string raw;
+  bool missing;
+  if (!Load(path, raw, missing)) return missing ? Found::Missing : Found::Unreadable;
+  text = Decode(raw, enc);
+  return Found::Text;
+}
+
 }  // namespace
 
 IniFile::IniFile(std::string path) : path_(std::move(path)) {}
@@ -140,8 +240,8 @@ IniFile::IniFile(std::string path) : path_(std::move(path)) {}
 std::string IniFile::ReadString(const std::string& section, const std::string& key,
                                 const std::string& def) const {
   std::string content;
-  bool missing;
-  if (!Load(path_, content, missing)) return def;
+  Encoding enc;
+  if (ReadText(path_, content, enc) != Found::Text) return def;
   auto lines = SplitLines(content);
   Place p = Find(lines, section, key);
   return p.key >= 0 ? ValueOf(lines[p.key].text) : def;
@@ -166,11 +266,17 @@ double IniFile::ReadFloat(const std::string& section, const std::string& key, do
 void IniFile::WriteString(const std::string& section, const std::string& key,
                           const std::string& value) {
   std::string content;
-  bool missing;
-  // Never replace a file whose other lines could not be read.
-  if (!Load(path_, content, missing) && !missing) throw EIniFileException(path_);
-  std::string end = LineEndOf(content);
+  Encoding enc;
+  switch (ReadText(path_, content, enc)) {
+    case Found::NotRegular:
+      throw EIniFileException(path_, msg::kIniNotRegular);
+    case Found::Unreadable:  // never replace a file whose other lines could not be read
+      throw EIniFileException(path_);
+    default:
+      break;
+  }
   auto lines = SplitLines(content);
+  std::string end = LineEndOf(lines);
   Place p = Find(lines, section, key);
   if (p.key >= 0) {
     std::string name;
@@ -184,7 +290,7 @@ void IniFile::WriteString(const std::string& section, const std::string& key,
     added.push_back({key + "=" + value, end});
     lines.insert(lines.begin() + (after + 1), added.begin(), added.end());
   }
-  if (!Store(path_, JoinLines(lines))) throw EIniFileException(path_);
+  if (!Store(path_, Encode(JoinLines(lines), enc))) throw EIniFileException(path_);
 }
 
 void IniFile::WriteInteger(const std::string& section, const std::string& key, int32_t value) {
@@ -195,8 +301,16 @@ void IniFile::WriteBool(const std::string& section, const std::string& key, bool
   WriteString(section, key, value ? "1" : "0");
 }
 
+// Near the ends of the double range the 15-digit text can round beyond it
+// (-1.7976931348623157e308 becomes -1.79769313486232E308) and would not read again: such
+// a value gets the digits it needs, at most 17, with which every double reads back.
 void IniFile::WriteFloat(const std::string& section, const std::string& key, double value) {
-  WriteString(section, key, FormatGeneral(value, 15));
+  std::string text = FormatGeneral(value, 15);
+  double back;
+  for (int digits = 16; digits <= 17 && std::isfinite(value) && !TryTextToFloat(text, back);
+       ++digits)
+    text = FormatGeneral(value, digits);
+  WriteString(section, key, text);
 }
 
 }  // namespace plat

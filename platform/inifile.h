@@ -3,10 +3,15 @@
 // place or appends it to its section (creating the section at the end, and the file);
 // every other line stays as it was, byte for byte. Each write goes to the file at once.
 //
+// Lines end at LF, CR LF or a CR alone. A file that starts with the UTF-16LE byte-order
+// mark is read as UTF-16LE and written back so; any other file is taken byte for byte.
+//
 // Reading: the file is read anew for every value; a missing or unreadable file gives
-// the defaults. Values lose the blanks around them and, as the Windows functions do, a
-// matching pair of double or single quotes around them. The first section of a name and
-// the first key of a name in it count. Lines starting with ";" are comments.
+// the defaults, and so does a path that is no regular file (a FIFO, a device, a folder),
+// which is not even opened. Values lose the blanks around them and, as the Windows
+// functions do, a matching pair of double or single quotes around them. The first
+// section of a name and the first key of a name in it count. Lines starting with ";"
+// are comments.
 //
 // Writing: lines are written "Key=Value" without blanks. A replaced key keeps the
 // spelling of its name in the file. A new key goes after the last key line of its
@@ -38,11 +43,13 @@ class IniFile {
   double ReadFloat(const std::string& section, const std::string& key, double def) const;
 
   // Each raises EIniFileException ("nach %s kann nicht geschrieben werden", with
-  // FileName()) on failure. A file that exists but cannot be read is not overwritten.
+  // FileName()) on failure. A file that exists but cannot be read is not overwritten,
+  // and a path that is no regular file is refused with the reason added to the message.
   void WriteString(const std::string& section, const std::string& key, const std::string& value);
   void WriteInteger(const std::string& section, const std::string& key, int32_t value);
   void WriteBool(const std::string& section, const std::string& key, bool value);
-  // General form with 15 significant digits in the current decimal notation.
+  // General form with 15 significant digits in the current decimal notation; more (up
+  // to 17) only where 15 would round beyond the double range, so that the text reads back.
   void WriteFloat(const std::string& section, const std::string& key, double value);
 
  private:

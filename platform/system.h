@@ -40,6 +40,8 @@ int Close(FileHandle file);
 
 // True when `name` is there and is not a folder.
 bool IsFile(const std::string& name);
+// True when `name` is there and is no ordinary file: a folder, a FIFO, a device.
+bool IsSpecial(const std::string& name);
 // Position of the last character in `path` that separates folders ('/', on Windows
 // also '\' and the ':' after a drive letter); npos when there is none.
 size_t LastPathSeparator(const std::string& path);

@@ -122,6 +122,11 @@ bool IsFile(const std::string& name) {
   return ::stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+bool IsSpecial(const std::string& name) {
+  struct stat st;
+  return ::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
 size_t LastPathSeparator(const std::string& path) {
   return path.rfind('/');
 }

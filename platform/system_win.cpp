@@ -119,6 +119,20 @@ bool IsFile(const std::string& name) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool IsSpecial(const std::string& name) {
+  const std::wstring wide = Wide(name);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
+  // Devices (NUL, COM ports, pipes) open as files but are of another type.
+  const HANDLE h =
+      CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const DWORD type = GetFileType(h);
+  CloseHandle(h);
+  return type != FILE_TYPE_DISK;
+}
+
 size_t LastPathSeparator(const std::string& path) {
   const size_t at = path.find_last_of("/\\");
   if (at != std::string::npos) return at;

@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing Tavrolin need, if missing.
-# "deps.sh windows" adds what the Windows build needs: the mingw-w64 cross compiler,
-# Wine to run its tests, socat for a null-modem pair of pseudo-terminals.
+# "deps.sh windows" adds what the Windows build needs: the mingw-w64 cross compiler and
+# zlib for it (libpng is built from Debian's source package by build-windows.sh), Wine to
+# run its tests, socat for a null-modem pair of pseudo-terminals.
 set -euo pipefail
 
 packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
-          googletest libbenchmark-dev fonts-dejavu-core fonts-liberation2)
+          googletest libbenchmark-dev libpng-dev fonts-dejavu-core fonts-liberation2)
 if [ "${1:-}" = "windows" ]; then
-  packages+=(g++-mingw-w64-x86-64-posix wine64 socat)
+  packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev wine64 socat)
+fi
+
+# libFuzzer for the fuzzing run, where clang is there.
+if command -v clang++ >/dev/null; then
+  packages+=("libclang-rt-$(clang++ -dumpversion | cut -d. -f1)-dev")
 fi
 
 missing=()

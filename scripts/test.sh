@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Tavrolin with its tests and runs every test: the
 # normal build, then the AddressSanitizer + UndefinedBehaviorSanitizer build, then the
-# serial thread tests under ThreadSanitizer, then the Windows build under Wine.
+# serial thread tests under ThreadSanitizer, then (with clang) a short fuzzing run, then
+# the Windows build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -29,6 +30,8 @@ configure build-tsan -DTAVROLIN_TSAN=ON -DTAVROLIN_BENCH=OFF
 cmake --build build-tsan -j"$jobs" --target serial_test serial_qt_test
 build-tsan/tests/serial/serial_test
 build-tsan/tests/serial/serial_qt_test
+# The libFuzzer targets for a few seconds each, where clang is there.
+if command -v clang++ >/dev/null; then tests/fuzz/smoke.sh; fi
 
 # The Qt-free libraries and their tests cross-built for Windows and run under Wine.
 bash scripts/build-windows.sh

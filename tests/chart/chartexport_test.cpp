@@ -14,6 +14,7 @@
 #include "platform/errors.h"
 #include "platform/numtext.h"
 #include "tests/chart/testsupport.h"
+#include "tests/support/pngdecode.h"
 #include "tests/support/tempdir.h"
 
 namespace fs = std::filesystem;
@@ -60,7 +61,7 @@ class SaveChartTest : public ::testing::Test {
   const std::string caption = "Datum: 06.03.2024";
 };
 
-TEST(ChartFileName, ExtensionOtherThanBmpGetsBmpAppended) {
+TEST(ChartFileName, ExtensionOtherThanBmpOrPngGetsBmpAppended) {
   const struct {
     const char* chosen;
     const char* used;
@@ -68,7 +69,10 @@ TEST(ChartFileName, ExtensionOtherThanBmpGetsBmpAppended) {
       {"/daten/netz.bmp", "/daten/netz.bmp"},
       {"/daten/netz", "/daten/netz.bmp"},
       {"/daten/netz.BMP", "/daten/netz.BMP.bmp"},
-      {"/daten/netz.png", "/daten/netz.png.bmp"},
+      {"/daten/netz.png", "/daten/netz.png"},
+      {"/daten/netz.PNG", "/daten/netz.PNG.bmp"},
+      {"/daten/netz.png.txt", "/daten/netz.png.txt.bmp"},
+      {"/da.png/netz", "/da.png/netz.bmp"},
       {"/da.ten/netz", "/da.ten/netz.bmp"},
       {"netz.", "netz..bmp"},
       {"netz", "netz.bmp"},
@@ -77,29 +81,37 @@ TEST(ChartFileName, ExtensionOtherThanBmpGetsBmpAppended) {
   for (const auto& c : cases) EXPECT_EQ(chart::ChartFileName(c.chosen), c.used) << c.chosen;
 }
 
+TEST(ChartFileName, OnlyDotPngIsWrittenAsPng) {
+  EXPECT_EQ(chart::FormatOfName("/daten/netz.png"), chart::ImageFormat::Png);
+  for (const char* name : {"/daten/netz.bmp", "/daten/netz.PNG.bmp", "/da.png/netz.bmp", "png"})
+    EXPECT_EQ(chart::FormatOfName(name), chart::ImageFormat::Bmp) << name;
+}
+
 TEST_F(SaveChartTest, NameRuleLandsInTheChosenFolder) {
   const struct {
     const char* chosen;
     const char* written;
   } cases[] = {
-      {"netz.bmp", "netz.bmp"},
-      {"netz", "netz.bmp"},
-      {"netz.BMP", "netz.BMP.bmp"},
-      {"netz.png", "netz.png.bmp"},
+      {"netz.bmp", "netz.bmp"}, {"netz", "netz.bmp"},         {"netz.BMP", "netz.BMP.bmp"},
+      {"netz.png", "netz.png"}, {"netz.PNG", "netz.PNG.bmp"},
   };
   for (const auto& c : cases) {
     TempDir folder;
     s.PenUp = false;
     Save(folder.File(c.chosen));
     SCOPED_TRACE(c.chosen);
-    EXPECT_EQ(ReadFile(folder.File(c.written)), chart::EncodeBmp4(*s.ChartBmp));
+    const std::vector<uint8_t> written = ReadFile(folder.File(c.written));
+    if (chart::FormatOfName(c.written) == chart::ImageFormat::Png)
+      EXPECT_EQ(DecodePng({written.begin(), written.end()}).indices, s.ChartBmp->Pixels());
+    else
+      EXPECT_EQ(written, chart::EncodeBmp4(*s.ChartBmp));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 1);
     EXPECT_TRUE(s.PenUp);
     EXPECT_TRUE(d.questions.empty());
     EXPECT_EQ(lastName, folder.File(c.chosen));
   }
   ASSERT_FALSE(d.fileOptions.empty());
-  EXPECT_EQ(d.fileOptions[0].filter, "Bmp|*.bmp");
+  EXPECT_EQ(d.fileOptions[0].filter, "Bmp|*.bmp|Png|*.png");
   EXPECT_TRUE(d.fileOptions[0].save);
   EXPECT_TRUE(d.messages.empty());
 }
@@ -153,15 +165,24 @@ TEST_F(SaveChartTest, DeclinedOverwriteRedrawsTheCaptionOnly) {
 }
 
 TEST_F(SaveChartTest, AcceptedOverwriteReplacesTheFile) {
-  Save(dir.File("netz.png"));  // written as netz.png.bmp
-  s.ChartBmp->Canvas().MoveTo(0, 100);
-  s.ChartBmp->Canvas().LineTo(300, 100);
-  s.PenUp = false;
-  Save(dir.File("netz.png"), true);
-  ASSERT_EQ(d.questions.size(), 1u);
-  EXPECT_EQ(d.questions[0].text, "Wollen Sie netz.png.bmp überschreiben?");
-  EXPECT_EQ(ReadFile(dir.File("netz.png.bmp")), chart::EncodeBmp4(*s.ChartBmp));
-  EXPECT_TRUE(s.PenUp);
+  for (const char* name : {"netz.txt", "netz.png"}) {  // written as netz.txt.bmp, netz.png
+    SCOPED_TRACE(name);
+    d.questions.clear();
+    Save(dir.File(name));
+    s.ChartBmp->Canvas().MoveTo(0, 100);
+    s.ChartBmp->Canvas().LineTo(300, 100);
+    s.PenUp = false;
+    Save(dir.File(name), true);
+    const std::string used = chart::ChartFileName(name);
+    ASSERT_EQ(d.questions.size(), 1u);
+    EXPECT_EQ(d.questions[0].text, "Wollen Sie " + used + " überschreiben?");
+    const std::vector<uint8_t> written = ReadFile(dir.File(used));
+    if (chart::FormatOfName(used) == chart::ImageFormat::Png)
+      EXPECT_EQ(DecodePng({written.begin(), written.end()}).indices, s.ChartBmp->Pixels());
+    else
+      EXPECT_EQ(written, chart::EncodeBmp4(*s.ChartBmp));
+    EXPECT_TRUE(s.PenUp);
+  }
 }
 
 TEST_F(SaveChartTest, WithoutAChartOnlySaysSo) {
@@ -175,7 +196,8 @@ TEST_F(SaveChartTest, WithoutAChartOnlySaysSo) {
 
 TEST_F(SaveChartTest, UncreatableFile) {
   fs::create_directory(dir.File("ordner.bmp"));
-  const std::string names[] = {dir.File("fehlt/netz.bmp"), dir.File("ordner.bmp")};
+  const std::string names[] = {dir.File("fehlt/netz.bmp"), dir.File("ordner.bmp"),
+                               dir.File("fehlt/netz.png")};
   for (const std::string& name : names) {
     try {
       Save(name, true);
@@ -193,15 +215,19 @@ TEST_F(SaveChartTest, FullDisk) {
   std::string why;
   const std::string full = testsys::FullDiskFile(why);
   if (full.empty()) GTEST_SKIP() << why;
-  if (!testsys::MakeLink(full, dir.File("voll.bmp"), why)) GTEST_SKIP() << why;
-  try {
-    Save(dir.File("voll.bmp"), true);
-    ADD_FAILURE() << "no error";
-  } catch (const plat::EWriteError& e) {
-    EXPECT_EQ(e.Message(), "Stream-Write-Fehler");
+  for (const char* name : {"voll.bmp", "voll.png"}) {
+    SCOPED_TRACE(name);
+    d.questions.clear();
+    if (!testsys::MakeLink(full, dir.File(name), why)) GTEST_SKIP() << why;
+    try {
+      Save(dir.File(name), true);
+      ADD_FAILURE() << "no error";
+    } catch (const plat::EWriteError& e) {
+      EXPECT_EQ(e.Message(), "Stream-Write-Fehler");
+    }
+    EXPECT_EQ(d.questions.size(), 1u);
+    EXPECT_FALSE(s.PenUp);
   }
-  EXPECT_EQ(d.questions.size(), 1u);
-  EXPECT_FALSE(s.PenUp);
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "platform/arith.h"
 #include "platform/errors.h"
 #include "platform/numtext.h"
 #include "tests/chart/testsupport.h"
@@ -295,6 +297,164 @@ TEST_F(GrHilfTest, LabelsWithStartBeyondEndOnlyComplain) {
   EXPECT_EQ(messages, (std::vector<std::string>{xMsg, xMsg, yMsg, yMsg}));
   EXPECT_EQ(charttest::CountColor(bmp, chart::clWhite), 1100 * 562);
   EXPECT_EQ(bmp.Canvas().PenColor, chart::clRed);
+}
+
+// Grid lines drawn the plain way, one for every value of the repeated addition.
+void EveryGridValue(TBitmap& bmp, bool vertical, double from, double to, double step) {
+  const auto& s = GrHilf::State();
+  bmp.Canvas().PenColor = chart::clGray;
+  double v = from;
+  do {
+    if (vertical) {
+      GrHilf::WMoveTo(bmp, v, s.WYMin);
+      GrHilf::WLineTo(bmp, v, s.WYMax);
+    } else {
+      GrHilf::WMoveTo(bmp, s.WXMin, v);
+      GrHilf::WLineTo(bmp, s.WXMax, v);
+    }
+    v += step;
+  } while (v <= to);
+  bmp.Canvas().PenColor = chart::clBlack;
+}
+
+// Where grid values crowd onto the same pixel, each pixel gets one line, and the picture
+// is the one that a line for every value gives.
+TEST_F(GrHilfTest, CrowdedGridsDrawOneLinePerPixel) {
+  const struct {
+    const char* what;
+    int width, height;  // of the bitmap; the chart leaves 30 columns and 20 rows
+    double xMax, yMin, yMax, step;
+    bool vertical;
+    uint64_t lines;
+  } cases[] = {
+      {"ordinary rows", 1100, 562, 2, 49.5, 50.5, 0.1, false, 10},
+      {"ordinary columns", 1100, 562, 50, 49.5, 50.5, 1, true, 51},
+      {"rows two values apiece", 200, 25, 2, 49.5, 50.5, 0.1, false, 6},
+      {"columns a few hours apiece", 40, 100, 50, 49.5, 50.5, 1, true, 11},
+      {"just over a row per step", 100, 34, 2, 49.5, 50.5, 0.1, false, 10},
+      {"just under a row per step", 100, 29, 2, 49.5, 50.5, 0.1, false, 9},
+      {"tens of thousands of steps", 300, 100, 2, 0, 1000, 0.1, false, 81},
+  };
+  for (const auto& c : cases) {
+    GrHilf::SetWorldLimit(0, c.yMin, c.xMax, c.yMax);
+    GrHilf::SetBmpLimit(30, 0, c.width, c.height - 20);
+    TBitmap bmp(c.width, c.height), want(c.width, c.height);
+    if (c.vertical) {
+      GrHilf::XGrid(bmp, 0, c.xMax, c.step, c.yMin, c.yMax);
+      EveryGridValue(want, true, 0, c.xMax, c.step);
+    } else {
+      GrHilf::YGrid(bmp, c.yMin, c.yMax, c.step, 0, c.xMax);
+      EveryGridValue(want, false, c.yMin, c.yMax, c.step);
+    }
+    EXPECT_EQ(bmp.Canvas().LinesDrawn(), c.lines) << c.what;
+    EXPECT_EQ(bmp.Pixels(), want.Pixels()) << c.what;
+  }
+}
+
+// Ranges of millions (or 10^16) of steps, as a settings file can ask for: every helper
+// draws at most one line and one label per pixel of its axis, and a crowded axis has one
+// on each of them.
+TEST_F(GrHilfTest, HugeRangesDrawNoMoreThanTheAxisHasPixels) {
+  const struct { double yMin, yMax; } ranges[] = {{0, 1000}, {-1e6, 1e6}, {-1e15, 1e15}};
+  const uint64_t rows = 542 + 1, columns = 1100 - 30 + 1;
+  for (const auto& r : ranges) {
+    GrHilf::SetWorldLimit(0, r.yMin, 2, r.yMax);
+    const std::string what = std::to_string(r.yMin) + " .. " + std::to_string(r.yMax);
+    TBitmap grid(1100, 562);
+    GrHilf::YGrid(grid, r.yMin, r.yMax, 0.1, 0, 2);
+    ASSERT_EQ(grid.Canvas().LinesDrawn(), rows) << what;  // not millions more to come
+    for (int y = 0; y <= 542; ++y) ASSERT_EQ(grid.Pixel(100, y), chart::clGray) << what << " " << y;
+
+    TBitmap labels(1100, 562);
+    GrHilf::YLabelGrid(labels, r.yMin, r.yMax, 0.5, 0);
+    GrHilf::YLabel(labels, r.yMin, r.yMax, 0.1, 0);
+    EXPECT_EQ(labels.Canvas().LinesDrawn(), rows) << what;
+    EXPECT_EQ(labels.Canvas().TextsDrawn(), 2 * rows) << what;
+  }
+  // Hours a millionth apart.
+  TBitmap hours(1100, 562);
+  GrHilf::XGrid(hours, 0, 2, 1e-6, 49.5, 50.5);
+  GrHilf::XLabelGrid(hours, 0, 0, 2, 1e-6);
+  GrHilf::XLabel(hours, 0, 0, 2, 1e-6);
+  EXPECT_EQ(hours.Canvas().LinesDrawn(), 2 * columns);
+  EXPECT_EQ(hours.Canvas().TextsDrawn(), 2 * columns);
+}
+
+// Value labels written the plain way, one for every value of the repeated addition.
+void EveryValueLabel(TBitmap& bmp, double from, double to, double step) {
+  double v = from;
+  do {
+    bmp.Canvas().TextOut(GrHilf::WorldToBmpX(0) - 25, GrHilf::WorldToBmpY(v) - 7,
+                         plat::FormatGeneral(v));
+    v += step;
+  } while (v <= to);
+}
+
+// On a crowded axis the label that stays at a pixel is the last one there: the picture
+// is the one that writing every value over the one before gives. (Over millions of
+// steps the sums would drift apart from the jumps, and some texts with them.)
+TEST_F(GrHilfTest, CrowdedLabelsLookAsIfEveryValueWereWritten) {
+  const struct {
+    double yMin, yMax, step;
+    int height;
+    uint64_t labels;
+  } cases[] = {{49.5, 50.5, 0.1, 562, 10}, {49.5, 50.5, 0.1, 25, 6}, {0, 10, 0.1, 80, 61}};
+  for (const auto& c : cases) {
+    GrHilf::SetWorldLimit(0, c.yMin, 2, c.yMax);
+    GrHilf::SetBmpLimit(30, 0, 1100, c.height - 20);
+    TBitmap bmp(1100, c.height), want(1100, c.height);
+    GrHilf::YLabel(bmp, c.yMin, c.yMax, c.step, 0);
+    EveryValueLabel(want, c.yMin, c.yMax, c.step);
+    EXPECT_EQ(bmp.Canvas().TextsDrawn(), c.labels) << c.yMin << " .. " << c.yMax;
+    EXPECT_EQ(bmp.Pixels(), want.Pixels()) << c.yMin << " .. " << c.yMax << " by " << c.step;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The mapping as the run time's checked operations give it, for comparison.
+int32_t CheckedPixel(double x) {
+  const GrHilf::GrHilfState& s = GrHilf::State();
+  const double q = plat::ToDouble(plat::Divide(static_cast<plat::Extended>(x) - s.WXMin,
+                                               static_cast<plat::Extended>(s.WXMax) - s.WXMin));
+  return plat::RoundInt32(s.X0 + static_cast<plat::Extended>(s.X1 - s.X0) * q);
+}
+
+// Every data point is mapped the quick way; where that way ends, the checked one takes
+// over with the same pixel or its error.
+TEST_F(GrHilfTest, QuickMappingGivesTheCheckedPixel) {
+  GrHilf::SetWorldLimit(0, 0, 1, 1);
+  GrHilf::SetBmpLimit(0, 0, 1024, 100);  // x / 1024 is exact: halves stay halves
+  std::vector<double> xs = {1e-300, -1e-300};
+  for (int k = -6; k <= 6; ++k) xs.push_back((k + 0.5) / 1024);
+  for (double pixel : {1073741823.0, 1073741824.0, 1073741824.5, 2147483647.0, 2147483647.5,
+                       2147483648.0, -2147483648.0, -2147483648.5, -2147483649.0})
+    for (double d : {-0.5, 0.0, 0.5}) xs.push_back((pixel + d) / 1024);
+  for (double q : {1e15, 1e16, 9.2e15}) xs.push_back(q), xs.push_back(-q);
+  uint64_t seed = 7;
+  for (int i = 0; i < 20000; ++i) {  // fractions over many magnitudes
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    const double unit = double(seed >> 11) / double(uint64_t(1) << 53);
+    xs.push_back((unit - 0.5) * std::pow(10.0, i % 14 - 4));
+  }
+  for (double x : xs) {
+    std::string want, got;
+    int32_t wantPixel = 0, gotPixel = 0;
+    try {
+      wantPixel = CheckedPixel(x);
+    } catch (const plat::Exception& e) {
+      want = e.Message();
+    }
+    try {
+      gotPixel = GrHilf::WorldToBmpX(x);
+    } catch (const plat::Exception& e) {
+      got = e.Message();
+    }
+    ASSERT_EQ(got, want) << x;
+    ASSERT_EQ(gotPixel, wantPixel) << x;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,17 @@
 #include "platform/inifile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <cfloat>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <functional>
+#include <future>
 
 #include "platform/errors.h"
 #include "platform/numtext.h"
@@ -103,6 +114,21 @@ TEST_F(IniFileTest, WritesChangeOnlyTheirOwnLine) {
        [](IniFile& ini) { ini.WriteInteger("Com", "Port", 12); }, "[Com]\r\nPort=12"},
       {"an empty file", "", [](IniFile& ini) { ini.WriteString("Com", "Port", "0"); },
        "[Com]\r\nPort=0\r\n"},
+      {"a file with CR line ends keeps them", "[Com]\rPort=0\r",
+       [](IniFile& ini) {
+         ini.WriteInteger("Com", "Port", 2);
+         ini.WriteInteger("Com", "New", 1);
+         ini.WriteInteger("Values", "XMax", 3);
+       },
+       "[Com]\rPort=2\rNew=1\r[Values]\rXMax=3\r"},
+      {"a lone CR inside a CR LF file ends a line", "[Values]\r\nXMax=5\rTop=6\r\n",
+       [](IniFile& ini) {
+         ini.WriteInteger("Values", "XMax", 7);
+         ini.WriteInteger("Values", "Left", 8);
+       },
+       "[Values]\r\nXMax=7\rTop=6\r\nLeft=8\r\n"},
+      {"CR CR LF is two line ends", "[Com]\r\r\nPort=0\r\n",
+       [](IniFile& ini) { ini.WriteInteger("Com", "Port", 4); }, "[Com]\r\r\nPort=4\r\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(Written(c.before, c.write), c.after) << c.what;
 }
@@ -183,6 +209,20 @@ TEST_F(IniFileTest, ReadStringTrimsBlanksAndOneMatchingPairOfQuotes) {
     EXPECT_EQ(ini.ReadString(c.section, c.key, "default"), c.expected) << c.section << "/" << c.key;
 }
 
+TEST_F(IniFileTest, EveryLineEndSeparatesKeys) {
+  for (const char* end : {"\r\n", "\n", "\r"}) {
+    const std::string e = end;
+    dir.Write("Tavrolin.Ini", "[Values]" + e + "XMax=5" + e + "Top=6" + e);
+    IniFile ini(dir.File("Tavrolin.Ini"));
+    EXPECT_EQ(ini.ReadInteger("Values", "XMax", 2), 5) << testing::PrintToString(e);
+    EXPECT_EQ(ini.ReadInteger("Values", "Top", 10), 6) << testing::PrintToString(e);
+  }
+  dir.Write("Tavrolin.Ini", "[Values]\r\nXMax=5\rTop=6\r\n");
+  IniFile ini(dir.File("Tavrolin.Ini"));
+  EXPECT_EQ(ini.ReadInteger("Values", "XMax", 2), 5);
+  EXPECT_EQ(ini.ReadInteger("Values", "Top", 10), 6);
+}
+
 TEST_F(IniFileTest, MissingFileGivesDefaultsAndIsNotCreatedByReading) {
   IniFile ini(dir.File("Tavrolin.Ini"));
   EXPECT_EQ(ini.ReadInteger("Com", "Port", 0), 0);
@@ -193,7 +233,7 @@ TEST_F(IniFileTest, MissingFileGivesDefaultsAndIsNotCreatedByReading) {
 }
 
 TEST_F(IniFileTest, WriteThatCannotReachTheFileRaisesWithTheFullPath) {
-  std::vector<std::string> paths = {dir.File("missing/Tavrolin.Ini"), dir.path.string()};
+  std::vector<std::string> paths = {dir.File("missing/Tavrolin.Ini")};
   std::string folder = dir.UnwritableFolder();
   if (!folder.empty()) paths.push_back(folder + "/Tavrolin.Ini");
   for (const auto& path : paths) {
@@ -203,6 +243,123 @@ TEST_F(IniFileTest, WriteThatCannotReachTheFileRaisesWithTheFullPath) {
       ADD_FAILURE() << "no error for " << path;
     } catch (const plat::EIniFileException& e) {
       EXPECT_EQ(e.Message(), "nach " + path + " kann nicht geschrieben werden");
+    }
+  }
+}
+
+// The bytes of a file saved as UTF-16LE with its byte-order mark.
+std::string Utf16Le(const std::u16string& text) {
+  std::string out = "\xFF\xFE";
+  for (char16_t c : text) {
+    out += static_cast<char>(c & 0xFF);
+    out += static_cast<char>(c >> 8);
+  }
+  return out;
+}
+
+TEST_F(IniFileTest, Utf16FileIsReadAndWrittenBackAsUtf16) {
+  dir.Write("Tavrolin.Ini",
+            Utf16Le(u"; Größe \U0001F50C\r\n[Values]\r\nXMax=5\r\nName=Zähler\r\n"));
+  IniFile ini(dir.File("Tavrolin.Ini"));
+  EXPECT_EQ(ini.ReadInteger("Values", "XMax", 2), 5);
+  EXPECT_EQ(ini.ReadString("Values", "Name", ""), "Zähler");
+  ini.WriteInteger("Values", "XMax", 7);
+  ini.WriteFloat("Values", "YMin", 49.5);
+  ini.WriteInteger("Com", "Port", 1);
+  EXPECT_EQ(dir.Read("Tavrolin.Ini"),
+            Utf16Le(u"; Größe \U0001F50C\r\n[Values]\r\nXMax=7\r\nName=Zähler\r\nYMin=49.5\r\n"
+                    u"[Com]\r\nPort=1\r\n"));
+  EXPECT_EQ(ini.ReadInteger("Com", "Port", 0), 1);
+}
+
+// Whatever a UTF-16 file holds (lone surrogates, NUL, an odd last byte), the lines that
+// are not written come back as they were.
+TEST_F(IniFileTest, Utf16FileKeepsEveryOtherByte) {
+  const std::u16string odd = u"x" + std::u16string(1, 0xDC00) + std::u16string(1, 0xD800) + u"y" +
+                             std::u16string(1, u'\0') + std::u16string(1, 0xD800);
+  const std::string tail = "A";
+  dir.Write("Tavrolin.Ini", Utf16Le(u"[Com]\r\n; " + odd + u"\rPort=0") + tail);
+  IniFile ini(dir.File("Tavrolin.Ini"));
+  EXPECT_EQ(ini.ReadInteger("Com", "Port", 9), 0);
+  ini.WriteInteger("Com", "Port", 3);
+  EXPECT_EQ(dir.Read("Tavrolin.Ini"), Utf16Le(u"[Com]\r\n; " + odd + u"\rPort=3") + tail);
+  // Only the mark: an empty UTF-16 file.
+  dir.Write("Tavrolin.Ini", "\xFF\xFE");
+  ini.WriteInteger("Com", "Port", 1);
+  EXPECT_EQ(dir.Read("Tavrolin.Ini"), Utf16Le(u"[Com]\r\nPort=1\r\n"));
+}
+
+// Runs `fn`, which must not wait for a partner on the FIFO: if it does, the test fails,
+// and opening the FIFO at both ends, again and again, sets it free.
+void WithoutBlocking(const std::string& fifo, const std::function<void()>& fn) {
+  auto done = std::async(std::launch::async, fn);
+  if (done.wait_for(std::chrono::seconds(10)) == std::future_status::ready) return done.get();
+  ADD_FAILURE() << "blocked on " << fifo;
+  std::signal(SIGPIPE, SIG_IGN);  // a write set free finds no reader
+  do ::close(::open(fifo.c_str(), O_RDWR | O_NONBLOCK));
+  while (done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready);
+  done.get();
+}
+
+// A FIFO would block the program's start in open(); a device or a folder is no settings
+// file either.
+TEST_F(IniFileTest, PathThatIsNoRegularFileReadsAsMissingAndIsNotWritten) {
+  const std::string fifo = dir.File("Tavrolin.Ini");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  for (const std::string& path : {fifo, std::string("/dev/null"), dir.path.string()}) {
+    WithoutBlocking(fifo, [&path] {
+      IniFile ini(path);
+      EXPECT_EQ(ini.ReadInteger("Values", "XMax", 2), 2) << path;
+      EXPECT_EQ(ini.ReadFloat("Values", "YMin", 49.5), 49.5) << path;
+      try {
+        ini.WriteInteger("Com", "Port", 0);
+        ADD_FAILURE() << "no error for " << path;
+      } catch (const plat::EIniFileException& e) {
+        EXPECT_EQ(e.Message(),
+                  "nach " + path + " kann nicht geschrieben werden (keine reguläre Datei)");
+      }
+    });
+  }
+  struct stat st;
+  ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST_F(IniFileTest, EveryFloatWrittenReadsBack) {
+  const struct {
+    double value;
+    const char* text;
+    char separator = '.';
+  } cases[] = {
+      {49.5, "49.5"},
+      {50.5, "50.5"},
+      {50, "50"},
+      {0.1, "0.1"},
+      {-1e15, "-1E15"},
+      {123456789012345.6, "123456789012346"},
+      {1.79769313486231e308, "1.79769313486231E308"},
+      {-DBL_MAX, "-1.7976931348623157E308"},
+      {DBL_MAX, "1.7976931348623157E308"},
+      {-DBL_MAX, "-1,7976931348623157E308", ','},
+      {std::nextafter(DBL_MAX, 0), "1.7976931348623155E308"},
+      {DBL_MIN, "2.2250738585072E-308"},
+  };
+  for (const auto& c : cases) {
+    plat::SetDecimalSeparator(c.separator);
+    IniFile ini(dir.File("Tavrolin.Ini"));
+    ini.WriteFloat("Values", "YMin", c.value);
+    EXPECT_EQ(dir.Read("Tavrolin.Ini"), "[Values]\r\nYMin=" + std::string(c.text) + "\r\n");
+    const double back = ini.ReadFloat("Values", "YMin", NAN);
+    EXPECT_NEAR(back, c.value, std::fabs(c.value) * 5e-15) << c.text;
+    std::filesystem::remove(dir.File("Tavrolin.Ini"));
+  }
+  // The top few doubles of either sign, whose 15 digits would round beyond the range.
+  IniFile ini(dir.File("Tavrolin.Ini"));
+  for (double sign : {1.0, -1.0}) {
+    double v = sign * DBL_MAX;
+    for (int i = 0; i < 8; ++i, v = std::nextafter(v, 0)) {
+      ini.WriteFloat("Values", "YMax", v);
+      EXPECT_NEAR(ini.ReadFloat("Values", "YMax", NAN), v, DBL_MAX * 5e-15) << v;
     }
   }
 }

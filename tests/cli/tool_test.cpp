@@ -1,0 +1,339 @@
+// tavrolin-tool's commands on real log files in a temporary folder.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "chart/bmpfile.h"
+#include "platform/numtext.h"
+#include "tests/cli/toolrun.h"
+#include "tests/support/pngdecode.h"
+#include "tests/support/tempdir.h"
+#include "tools/cli/console.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Lines joined with CR LF after every line, as the live log writes them.
+std::string Log(std::initializer_list<std::string> lines) {
+  std::string text;
+  for (const std::string& l : lines) text += l + "\r\n";
+  return text;
+}
+
+// The colour index of every pixel of a 4-bit BMP, rows from the top.
+std::vector<uint8_t> BmpIndices(const std::string& b) {
+  auto u32 = [&](size_t at) {
+    return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 |
+           uint32_t(uint8_t(b[at + 2])) << 16 | uint32_t(uint8_t(b[at + 3])) << 24;
+  };
+  const int w = int(u32(18)), h = int(u32(22));
+  const size_t stride = (size_t(w) * 4 + 31) / 32 * 4;
+  std::vector<uint8_t> px;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint8_t byte = uint8_t(b[u32(10) + size_t(h - 1 - y) * stride + size_t(x / 2)]);
+      px.push_back(x % 2 ? byte & 0x0F : byte >> 4);
+    }
+  return px;
+}
+
+class Tool : public ::testing::Test {
+ protected:
+  Tool() { plat::SetDecimalSeparator('.'); }
+  std::string Put(const std::string& name, const std::string& content) {
+    dir.Write(name, content);
+    return dir.File(name);
+  }
+  bool Exists(const std::string& name) const { return fs::exists(dir.File(name)); }
+  TempDir dir;
+};
+
+const std::string kHeaderLog =
+    Log({"15.03.2024 14:03:27", "20000", "20010", "19990", "20000", "19980", "20000"});
+
+TEST_F(Tool, PngHoldsTheBmpsPixels) {
+  const std::string log = Put("log.txt", kHeaderLog);
+  ASSERT_EQ(RunTool({"render", log, "-o", dir.File("c.bmp")}).status, 0);
+  ASSERT_EQ(RunTool({"render", log, "-o", dir.File("c.png")}).status, 0);
+  const std::string bmp = dir.Read("c.bmp");
+  EXPECT_EQ(bmp.substr(0, 2), "BM");
+  const DecodedPng png = DecodePng(dir.Read("c.png"));
+  ASSERT_TRUE(png.ok);
+  EXPECT_EQ(png.width, 1100);
+  EXPECT_EQ(png.height, 562);
+  EXPECT_EQ(png.palette.size(), 16u);
+  EXPECT_EQ(png.indices, BmpIndices(bmp));
+}
+
+TEST_F(Tool, LogWithoutHeaderNeedsItsStart) {
+  const std::string withHeader = Put("header.txt", kHeaderLog);
+  const std::string raw = Put("raw.txt", kHeaderLog.substr(kHeaderLog.find('\n') + 1));
+  ToolRun without = RunTool({"render", raw, "-o", dir.File("raw.bmp")});
+  EXPECT_EQ(without.status, 1);
+  EXPECT_EQ(without.err, raw + ": " + cli::kNoStartMessage + "\n");
+  EXPECT_FALSE(Exists("raw.bmp"));
+
+  // Given the header's start, the same values make the same image.
+  ToolRun with =
+      RunTool({"render", raw, "-o", dir.File("raw.bmp"), "--start", "15.03.2024 14:03:27"});
+  EXPECT_EQ(with.status, 0);
+  EXPECT_EQ(with.err, "");
+  ASSERT_EQ(RunTool({"render", withHeader, "-o", dir.File("header.bmp")}).status, 0);
+  EXPECT_EQ(dir.Read("raw.bmp"), dir.Read("header.bmp"));
+
+  // A header always wins over --start.
+  ASSERT_EQ(RunTool({"render", withHeader, "-o", dir.File("h2.bmp"), "--start=01.01.2020 03:00:00"})
+                .status,
+            0);
+  EXPECT_EQ(dir.Read("h2.bmp"), dir.Read("header.bmp"));
+  // stats and csv read such a log the same way.
+  EXPECT_EQ(RunTool({"stats", raw}).status, 1);
+  EXPECT_EQ(RunTool({"csv", raw, "--start", "15.03.2024 14:03:27"}).out,
+            RunTool({"csv", withHeader}).out);
+}
+
+TEST_F(Tool, BadLinesAreReportedAndTheImageIsStillWritten) {
+  const std::string log = Put(
+      "log.txt", Log({"15.03.2024 14:03:27", "20000", "1234", "20000", "", "  20000 ", "200001"}));
+  ToolRun r = RunTool({"render", log, "-o", dir.File("c.png")});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, log + ": Error in line 3: 1234\n" + log + ": Error in line 5: \n" + log +
+                       ": Error in line 7: 200001\n");
+  EXPECT_TRUE(Exists("c.png"));
+  EXPECT_EQ(RunTool({"stats", log}).err, r.err);
+  EXPECT_EQ(RunTool({"csv", log}).err, r.err);
+}
+
+TEST_F(Tool, ValueThatIsNoNumberEndsThatLog) {
+  const struct {
+    const char* value;
+    const char* message;
+  } cases[] = {
+      {"12a45", "'12a45' ist kein gültiger Integerwert"},
+      {"00000", "Gleitkommadivision durch Null"},
+  };
+  const std::string good = Put("good.txt", kHeaderLog);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const std::string bad = Put("bad.txt", Log({"15.03.2024 14:03:27", "20000", c.value, "20000"}));
+    fs::remove_all(dir.File("out"));
+    fs::create_directory(dir.File("out"));
+    ToolRun r = RunTool({"render", bad, good, "-o", dir.File("out") + "/"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, bad + ": " + c.message + "\n");
+    EXPECT_FALSE(Exists("out/bad.png"));
+    EXPECT_TRUE(Exists("out/good.png"));  // the other logs go on
+
+    ToolRun stats = RunTool({"stats", bad, good});
+    EXPECT_EQ(stats.status, 1);
+    EXPECT_EQ(stats.err, bad + ": " + c.message + "\n");
+    EXPECT_EQ(stats.out.find("bad.txt"), std::string::npos);
+    EXPECT_NE(stats.out.find("good.txt"), std::string::npos);
+
+    ToolRun csv = RunTool({"csv", bad});
+    EXPECT_EQ(csv.status, 1);
+    EXPECT_EQ(csv.out, "time,period_us,frequency_hz\n2024-03-15T14:03:27,20000,50\n");
+  }
+}
+
+TEST_F(Tool, ErrorsThatEndAPassInTheWindowEndTheLog) {
+  const std::string log = Put("log.txt", kHeaderLog);
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"render", dir.File("none.txt"), "-o", dir.File("c.bmp")},
+       dir.File("none.txt") + ": Datei nicht gefunden"},
+      // An empty frequency range puts the tolerance lines beyond 32 bits.
+      {{"render", log, "-o", dir.File("c.bmp"), "--ymin", "50", "--ymax", "50"},
+       log + ": Fehler bei Bereichsprüfung"},
+      {{"render", log, "-o", dir.File("kein/c.bmp")},
+       log + ": Datei " + dir.File("kein/c.bmp") + " kann nicht erstellt werden"},
+  };
+  for (const auto& c : cases) {
+    ToolRun r = RunTool(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.message + "\n");
+  }
+  EXPECT_FALSE(Exists("c.bmp"));
+}
+
+// Five values by hand: 50, 49.975012, 50.025013, 49.751244, 50 Hz; a 4-character line
+// between them is no value. Mean 49.950254; deviations .049746, .024758, .074759,
+// -.199010, .049746, their squares' mean .0101514, root .100753. Outside 49.98-50.02:
+// the 2nd, 3rd and 4th; outside 49.8-50.2: the 4th. Largest step 50.025013 - 49.751244.
+const std::string kFiveValues =
+    Log({"15.03.2024 23:59:58", "20000", "20010", "abcd", "19990", "20100", "20000"});
+
+TEST_F(Tool, StatsOfASmallLogByHand) {
+  const std::string log = Put("five.txt", kFiveValues);
+  ToolRun r = RunTool({"stats", "--csv", log});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "file,start,end,values,min_hz,max_hz,mean_hz,stddev_hz,outside_49.98-50.02_s,"
+            "outside_49.8-50.2_s,max_step_hz\n" +
+                log +
+                ",2024-03-15T23:59:58,2024-03-16T00:00:03,5,49.751244,50.025013,49.950254,"
+                "0.100753,3,1,0.273769\n");
+  EXPECT_EQ(r.err, log + ": Error in line 4: abcd\n");
+}
+
+TEST_F(Tool, StatsTableIsAlignedOneRowPerLog) {
+  const std::string five = Put("five.txt", kFiveValues);
+  const std::string empty = Put("empty.txt", Log({"01.01.2024 00:00:00"}));
+  ToolRun r = RunTool({"stats", five, empty});
+  EXPECT_EQ(r.status, 0);
+  std::vector<std::string> lines;
+  for (size_t at = 0, nl; (nl = r.out.find('\n', at)) != std::string::npos; at = nl + 1)
+    lines.push_back(r.out.substr(at, nl - at));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].rfind("file", 0), 0u);
+  const size_t start = lines[0].find("start");
+  EXPECT_EQ(lines[1].rfind(five, 0), 0u);
+  EXPECT_EQ(lines[1].substr(start, 40), "2024-03-15T23:59:58  2024-03-16T00:00:03");
+  // Numbers stand right-aligned under their titles.
+  const size_t valuesEnd = lines[0].find("values") + 6;
+  EXPECT_EQ(lines[1].substr(valuesEnd - 1, 1), "5");
+  EXPECT_EQ(lines[2].substr(valuesEnd - 1, 1), "0");
+  const size_t stepEnd = lines[0].size();
+  EXPECT_EQ(lines[1].size(), stepEnd);
+  EXPECT_EQ(lines[1].substr(stepEnd - 8), "0.273769");
+  // A log without values has its span and counts, no range.
+  EXPECT_EQ(lines[2].substr(start, 40), "2024-01-01T00:00:00  2024-01-01T00:00:00");
+  EXPECT_EQ(lines[2].find("50."), std::string::npos);
+}
+
+TEST_F(Tool, CsvTimesRunOnAcrossMidnight) {
+  const struct {
+    const char* header;
+    std::vector<std::string> times;
+  } cases[] = {
+      {"15.03.2024 23:59:58",
+       {"2024-03-15T23:59:58", "2024-03-15T23:59:59", "2024-03-16T00:00:00",
+        "2024-03-16T00:00:01"}},
+      {"31.12.2023 23:59:59",
+       {"2023-12-31T23:59:59", "2024-01-01T00:00:00", "2024-01-01T00:00:01",
+        "2024-01-01T00:00:02"}},
+      {"15.03.2024 09:59:58",
+       {"2024-03-15T09:59:58", "2024-03-15T09:59:59", "2024-03-15T10:00:00",
+        "2024-03-15T10:00:01"}},
+      {"28.02.2024 23:59:59",
+       {"2024-02-28T23:59:59", "2024-02-29T00:00:00", "2024-02-29T00:00:01",
+        "2024-02-29T00:00:02"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.header);
+    // A wrong line between the values takes no time.
+    const std::string log = Put("log.txt", Log({c.header, "20000", "", "19990", "-2000", "00500"}));
+    ToolRun r = RunTool({"csv", log});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "time,period_us,frequency_hz\n" + c.times[0] + ",20000,50\n" + c.times[1] +
+                         ",19990,50.02501250625313\n" + c.times[2] + ",-2000,-500\n" + c.times[3] +
+                         ",500,2000\n");
+    EXPECT_EQ(r.err, log + ": Error in line 3: \n");
+  }
+}
+
+TEST_F(Tool, SeveralLogsIntoAFolder) {
+  const std::string a = Put("NetzLog_a.txt", kHeaderLog), b = Put("NetzLog_b.log", kHeaderLog);
+  fs::create_directory(dir.File("bilder"));
+  EXPECT_EQ(RunTool({"render", a, b, "-o", dir.File("bilder")}).status, 0);
+  EXPECT_TRUE(DecodePng(dir.Read("bilder/NetzLog_a.png")).ok);
+  EXPECT_TRUE(DecodePng(dir.Read("bilder/NetzLog_b.png")).ok);
+  EXPECT_EQ(RunTool({"render", a, "--format", "bmp", "-o", dir.File("bilder") + "/"}).status, 0);
+  EXPECT_EQ(dir.Read("bilder/NetzLog_a.bmp").substr(0, 2), "BM");
+}
+
+TEST_F(Tool, SettingsChangeTheChart) {
+  const std::string log = Put("log.txt", kHeaderLog);
+  ASSERT_EQ(RunTool({"render", log, "-o", dir.File("a.bmp")}).status, 0);
+  const std::string plain = dir.Read("a.bmp");
+  for (auto option : {std::vector<std::string>{"--xmax", "5"},
+                      {"--offset", "1"},
+                      {"--ymin", "49.9"},
+                      {"--ymax", "50.1"},
+                      {"--size", "600x300"}}) {
+    SCOPED_TRACE(option[0]);
+    ASSERT_EQ(RunTool({"render", log, "-o", dir.File("b.bmp"), option[0], option[1]}).status, 0);
+    EXPECT_NE(dir.Read("b.bmp"), plain);
+  }
+  EXPECT_EQ(BmpIndices(dir.Read("b.bmp")).size(), 600u * 300u);
+}
+
+TEST_F(Tool, WrongCommandLines) {
+  const std::string log = Put("log.txt", kHeaderLog);
+  const std::string out = dir.File("c.png");
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{}, "no command given"},
+      {{"draw", log}, "unknown command: draw"},
+      {{"render", log}, "no output given (-o FILE or -o DIR/)"},
+      {{"render", "-o", out}, "no log file given"},
+      {{"render", log, "-o", dir.File("c.jpg")}, "the output's name must end in .bmp or .png"},
+      {{"render", log, log, "-o", out}, "several logs need a folder: -o DIR/"},
+      {{"render", log, "-o", out, "--xmax", "0"}, "--xmax wants a whole number from 1 to 50"},
+      {{"render", log, "-o", out, "--xmax", "2.5"}, "--xmax wants a whole number from 1 to 50"},
+      {{"render", log, "-o", out, "--offset", "51"}, "--offset wants a whole number from 0 to 50"},
+      {{"render", log, "-o", out, "--ymin", "nan"}, "--ymin wants a number of Hz such as 49.5"},
+      {{"render", log, "-o", out, "--ymax", "50,5"}, "--ymax wants a number of Hz such as 50.5"},
+      {{"render", log, "-o", out, "--size", "0x562"},
+       "--size wants WIDTHxHEIGHT in pixels, 1 to 10000 each, such as 1100x562"},
+      {{"render", log, "-o", out, "--size", "1100"},
+       "--size wants WIDTHxHEIGHT in pixels, 1 to 10000 each, such as 1100x562"},
+      {{"render", log, "-o", out, "--format", "gif"}, "--format wants png or bmp"},
+      {{"render", log, "-o", out, "--start", "15.03.2024"},
+       "--start wants \"dd.mm.yyyy hh:mm:ss\""},
+      {{"render", log, "-o", out, "--start", "31.02.2024 10:00:00"},
+       "--start: '31.02.2024' ist kein gültiges Datum"},
+      {{"stats", log, "--start", "15.03.2024 25:00:00"},
+       "--start: '25:00:00' ist keine gültige Uhrzeit"},
+      {{"render", log, "-o"}, "-o wants a value"},
+      {{"stats", log, "--xmax", "3"}, "unknown option: --xmax"},
+      {{"csv", log, log}, "csv takes one log file"},
+      {{"csv", "--csv", log}, "unknown option: --csv"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    ToolRun r = RunTool(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), std::string("tavrolin-tool: ") + c.message);
+    EXPECT_NE(r.err.find("Usage: tavrolin-tool"), std::string::npos);
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_FALSE(Exists("c.png"));
+}
+
+TEST_F(Tool, HelpForEveryCommand) {
+  const struct {
+    std::vector<std::string> args;
+    const char* first;
+  } cases[] = {
+      {{"--help"}, "Usage: tavrolin-tool COMMAND"},
+      {{"help", "csv"}, "Usage: tavrolin-tool csv"},
+      {{"render", "--help"}, "Usage: tavrolin-tool render"},
+      {{"stats", "-h"}, "Usage: tavrolin-tool stats"},
+      {{"csv", "--help"}, "Usage: tavrolin-tool csv"},
+  };
+  for (const auto& c : cases) {
+    ToolRun r = RunTool(c.args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind(c.first, 0), 0u) << r.out;
+  }
+}
+
+// The program itself: its arguments and its exit status.
+TEST_F(Tool, ProgramPassesItsExitStatus) {
+  const std::string log = Put("log.txt", kHeaderLog);
+  const std::string exe = TAVROLIN_TOOL_EXE;
+  auto run = [](const std::string& cmd) { return WEXITSTATUS(std::system(cmd.c_str())); };
+  EXPECT_EQ(run(exe + " render '" + log + "' -o '" + dir.File("c.bmp") + "' 2>/dev/null"), 0);
+  EXPECT_EQ(dir.Read("c.bmp").substr(0, 2), "BM");
+  EXPECT_EQ(run(exe + " render '" + dir.File("none.txt") + "' -o x.bmp 2>/dev/null"), 1);
+  EXPECT_EQ(run(exe + " render --xmax 0 2>/dev/null"), 2);
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+// The tool's side of the seams a replay talks to: the start-time question answered from
+// the command line, and message boxes written to standard error.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "platform/dialogs.h"
+#include "replay/replayer.h"
+
+namespace cli {
+
+// "dd.mm.yyyy hh:mm:ss", split into the date and the time text.
+struct StartText {
+  std::string date, time;
+};
+
+// Answers the start-time question with the --start given, or, without one, raises
+// plat::Exception: nobody is there to ask.
+class GivenStartTime : public StartTimeAsker {
+ public:
+  explicit GivenStartTime(std::optional<StartText> start) : start_(std::move(start)) {}
+  void AskStartTime(std::string& date, std::string& time) override;
+
+ private:
+  std::optional<StartText> start_;
+};
+
+inline constexpr const char* kNoStartMessage =
+    "the log has no header line: give its start with --start \"dd.mm.yyyy hh:mm:ss\"";
+
+// Message boxes as lines on standard error, each with the file being worked on; the
+// line breaks inside a message become one blank. Questions are declined, no file is
+// chosen.
+class StderrDialogs : public plat::Dialogs {
+ public:
+  explicit StderrDialogs(std::FILE* err = stderr) : err_(err) {}
+  void SetFile(const std::string& file) { file_ = file; }
+  void ShowMessage(const std::string& text) override;
+  bool Confirm(const std::string& caption, const std::string& text) override;
+  bool ChooseFile(const plat::FileDialogOptions&, std::string&) override { return false; }
+
+ private:
+  std::FILE* err_;
+  std::string file_;
+};
+
+// The message as one line: every run of line ends becomes a blank (none after a blank).
+std::string OneLine(const std::string& text);
+
+}  // namespace cli

@@ -1,0 +1,38 @@
+// The command line of tavrolin-tool: a command, its options and its logs.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/cli/console.h"
+#include "tools/cli/render.h"
+
+namespace cli {
+
+enum class Command { None, Render, Stats, Csv };
+
+struct Options {
+  Command command = Command::None;
+  bool help = false;
+  std::vector<std::string> logs;
+  RenderSettings render;       // render; its `start` serves stats and csv too
+  std::string output;          // render: -o
+  std::string format = "png";  // render into a folder: the images' type
+  bool csv = false;            // stats --csv
+};
+
+struct ParseResult {
+  Options options;
+  std::string error;  // empty when the command line was good
+};
+
+ParseResult ParseOptions(const std::vector<std::string>& args);
+
+// "dd.mm.yyyy hh:mm:ss" as the date and time text; an error text when it is none.
+std::optional<StartText> ParseStart(const std::string& text, std::string& error);
+
+std::string UsageText();                // the commands
+std::string HelpText(Command command);  // one command's options
+
+}  // namespace cli

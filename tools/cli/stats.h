@@ -1,0 +1,52 @@
+// The figures of one log: its span, the range, mean and spread of its values, the
+// seconds spent outside the two bands, and its largest step.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/cli/logvalues.h"
+
+namespace cli {
+
+// The tolerance band of the chart's green lines, and the wider band.
+inline constexpr double kNarrowLow = 49.98, kNarrowHigh = 50.02;
+inline constexpr double kWideLow = 49.8, kWideHigh = 50.2;
+
+struct LogFigures {
+  std::string file;
+  LogStart start;
+  int64_t count = 0;
+  double min = 0, max = 0, mean = 0;
+  double stddev = 0;                           // of all the values (divided by their number)
+  int64_t outsideNarrow = 0, outsideWide = 0;  // values (seconds) strictly outside
+  double maxStep = 0;  // largest difference between consecutive values, in Hz
+};
+
+// Collects the figures of a log's values.
+class FiguresSink : public LogSink {
+ public:
+  explicit FiguresSink(std::string file) { figures_.file = std::move(file); }
+  void Start(const LogStart& start) override { figures_.start = start; }
+  void Value(int64_t index, int32_t period, double frequency) override;
+  // The figures of the values seen so far.
+  LogFigures Figures() const;
+
+ private:
+  LogFigures figures_;
+  std::vector<double> values_;
+};
+
+// Rows of the table: the header, then one row per log, columns aligned.
+std::string FiguresTable(const std::vector<LogFigures>& rows);
+// The same as comma-separated values with a header line.
+std::string FiguresCsv(const std::vector<LogFigures>& rows);
+
+// A field of a CSV line: quoted when it holds a comma, a quote or a line end.
+std::string CsvField(const std::string& text);
+
+// A number with `decimals` decimals and a "." whatever the locale.
+std::string Fixed(double value, int decimals);
+
+}  // namespace cli

@@ -1,0 +1,147 @@
+#include "tools/cli/tool.h"
+
+#include <exception>
+#include <filesystem>
+#include <set>
+
+#include "chart/chartexport.h"
+#include "platform/dialogs.h"
+#include "tools/cli/console.h"
+#include "tools/cli/csvout.h"
+#include "tools/cli/options.h"
+#include "tools/cli/render.h"
+#include "tools/cli/stats.h"
+
+namespace cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The tool's dialogs for as long as a command runs.
+class DialogsScope {
+ public:
+  explicit DialogsScope(StderrDialogs& d) : previous_(&plat::CurrentDialogs()) {
+    plat::SetDialogs(&d);
+  }
+  ~DialogsScope() { plat::SetDialogs(previous_); }
+  DialogsScope(const DialogsScope&) = delete;
+  DialogsScope& operator=(const DialogsScope&) = delete;
+
+ private:
+  plat::Dialogs* previous_;
+};
+
+// A wrong command line: what is wrong, then how the command is used.
+int UsageError(StderrDialogs& dialogs, std::FILE* err, Command command, const std::string& error) {
+  dialogs.SetFile("");
+  dialogs.ShowMessage("tavrolin-tool: " + error);
+  std::fputs((command == Command::None ? UsageText() : HelpText(command)).c_str(), err);
+  return kExitUsage;
+}
+
+// Runs `work` for one log; an error ends that log with its message.
+template <class Work>
+bool ForLog(StderrDialogs& dialogs, const std::string& log, Work work) {
+  dialogs.SetFile(log);
+  try {
+    work();
+    return true;
+  } catch (const std::exception& e) {
+    dialogs.ShowMessage(e.what());
+    return false;
+  }
+}
+
+bool IsFolder(const std::string& out) {
+  std::error_code ec;
+  return out.back() == '/' || out.back() == '\\' || fs::is_directory(out, ec);
+}
+
+// The image for each log, or an error text.
+std::string Targets(const Options& o, std::vector<std::string>& targets) {
+  if (IsFolder(o.output)) {
+    std::set<std::string> seen;
+    for (const std::string& log : o.logs) {
+      targets.push_back(ImageInFolder(o.output, log, o.format));
+      if (!seen.insert(targets.back()).second)
+        return "two logs would make the same image " + targets.back();
+    }
+    return "";
+  }
+  if (o.logs.size() > 1) return "several logs need a folder: -o DIR/";
+  const std::string ext = fs::path(o.output).extension().string();
+  if (ext != ".bmp" && ext != ".png") return "the output's name must end in .bmp or .png";
+  targets.push_back(o.output);
+  return "";
+}
+
+int Render(const Options& o, StderrDialogs& dialogs, std::FILE* err) {
+  std::vector<std::string> targets;
+  const std::string error = Targets(o, targets);
+  if (!error.empty()) return UsageError(dialogs, err, o.command, error);
+  int status = kExitOk;
+  for (size_t i = 0; i < o.logs.size(); ++i) {
+    const bool ok = ForLog(dialogs, o.logs[i], [&] {
+      const std::unique_ptr<chart::TBitmap> chart = RenderLog(o.logs[i], o.render);
+      if (chart) chart::SaveChartFile(*chart, targets[i]);
+    });
+    if (!ok) status = kExitLogFailed;
+  }
+  return status;
+}
+
+int Stats(const Options& o, StderrDialogs& dialogs, std::FILE* out) {
+  std::vector<LogFigures> rows;
+  int status = kExitOk;
+  for (const std::string& log : o.logs) {
+    FiguresSink sink(log);
+    GivenStartTime asker(o.render.start);
+    if (ForLog(dialogs, log, [&] { ReadLog(log, asker, sink); }))
+      rows.push_back(sink.Figures());
+    else
+      status = kExitLogFailed;
+  }
+  const std::string text = o.csv ? FiguresCsv(rows) : FiguresTable(rows);
+  std::fwrite(text.data(), 1, text.size(), out);
+  return std::fflush(out) == 0 ? status : kExitLogFailed;
+}
+
+int Csv(const Options& o, StderrDialogs& dialogs, std::FILE* out) {
+  CsvSink sink(out);
+  GivenStartTime asker(o.render.start);
+  const bool ok = ForLog(dialogs, o.logs[0], [&] { ReadLog(o.logs[0], asker, sink); });
+  return sink.Flush() && ok ? kExitOk : kExitLogFailed;
+}
+
+}  // namespace
+
+std::string ImageInFolder(const std::string& folder, const std::string& log,
+                          const std::string& format) {
+  return (fs::path(folder) / fs::path(log).filename().replace_extension(format)).string();
+}
+
+int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+  StderrDialogs dialogs(err);
+  DialogsScope scope(dialogs);
+  const ParseResult parsed = ParseOptions(args);
+  const Options& o = parsed.options;
+  if (!parsed.error.empty()) return UsageError(dialogs, err, o.command, parsed.error);
+  if (o.help) {
+    std::fputs(o.command == Command::None ? UsageText().c_str() : HelpText(o.command).c_str(), out);
+    return kExitOk;
+  }
+  switch (o.command) {
+    case Command::Render:
+      return Render(o, dialogs, err);
+    case Command::Stats:
+      return Stats(o, dialogs, out);
+    case Command::Csv:
+      return Csv(o, dialogs, out);
+    case Command::None:
+      break;
+  }
+  return kExitUsage;
+}
+
+}  // namespace cli
