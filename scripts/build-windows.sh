@@ -16,12 +16,38 @@ jobs="$(nproc)"
 export WINEPREFIX="$PWD/$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 
-# The programs built for Windows: the Qt-free tests; later the tools join this list.
+# The programs built for Windows: the Qt-free tests and the tools.
 windows_targets=(platform_tests serial_test serial_comport_test chart_tests live_core_tests
-                 replay_core_tests)
+                 replay_core_tests cli_tests tavrolin-tool)
+
+mkdir -p "$build"
+
+# libpng for Windows, once: Debian has no mingw-w64 build of it, so it is built here from
+# Debian's source package against Debian's mingw-w64 zlib. apt fetches the source with a
+# source list and state of its own in $build/apt, leaving the system's apt untouched.
+deps="$PWD/$build/deps"
+if [ ! -f "$deps/lib/libpng16.a" ]; then
+  echo "=== libpng for Windows"
+  apt="$PWD/$build/apt"
+  rm -rf "$apt"
+  mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$apt/src"
+  suite="$(. /etc/os-release && echo "$VERSION_CODENAME")"
+  echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg]" \
+    "http://deb.debian.org/debian $suite main" >"$apt/sources.list"
+  aptopts=(-o Dir::Etc::SourceList="$apt/sources.list" -o Dir::Etc::SourceParts=/dev/null
+           -o Dir::State::Lists="$apt/lists" -o Dir::Cache="$apt/cache"
+           -o APT::Sandbox::User="$(id -un)")
+  apt-get "${aptopts[@]}" update -qq
+  (cd "$apt/src" && apt-get "${aptopts[@]}" source -qq libpng1.6 >/dev/null)
+  cmake -S "$(echo "$apt"/src/libpng1.6-*/)" -B "$build/libpng" \
+    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$deps" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
+    -DPNG_EXECUTABLES=OFF >/dev/null
+  cmake --build "$build/libpng" -j"$jobs" >/dev/null
+  cmake --install "$build/libpng" >/dev/null
+fi
 
 echo "=== $build"
-mkdir -p "$build"
 # CTest runs each Windows program through this.
 cat >"$build/wine-run" <<EOF
 #!/bin/sh
@@ -32,16 +58,18 @@ chmod +x "$build/wine-run"
 
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVROLIN_BENCH=OFF \
-  -DTAVROLIN_GTEST_SOURCE=/usr/src/googletest \
+  -DTAVROLIN_GTEST_SOURCE=/usr/src/googletest -DTAVROLIN_WINDOWS_DEPS="$deps" \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$PWD/$build/wine-run" \
   -DTAVROLIN_WINE_LINKS="$PWD/$build/com" \
-  -DTAVROLIN_HOST_SIMULATOR="$PWD/$build/host/tools/simulator/tavrolin-sim" >/dev/null
+  -DTAVROLIN_HOST_SIMULATOR="$PWD/$build/host/tools/simulator/tavrolin-sim" \
+  -DTAVROLIN_HOST_TOOL="$PWD/$build/host/tools/cli/tavrolin-tool" >/dev/null
 cmake --build "$build" -j"$jobs" --target "${windows_targets[@]}"
 
-# The simulator, built for this machine, feeds the Windows programs' COM port.
+# Built for this machine: the simulator feeds the Windows programs' COM port and writes
+# logs; the Linux tool's output is what the Windows tool's must equal.
 cmake -S . -B "$build/host" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVROLIN_QT=OFF \
   -DTAVROLIN_TESTS=OFF -DTAVROLIN_BENCH=OFF >/dev/null
-cmake --build "$build/host" -j"$jobs" --target tavrolin-sim
+cmake --build "$build/host" -j"$jobs" --target tavrolin-sim tavrolin-tool
 
 [ "${1:-}" = "--build" ] && exit 0
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace testsys {
 
@@ -18,6 +19,20 @@ std::string FullDiskFile(std::string& why);
 
 // Makes `link` another name for the existing file `target`; false with the reason.
 bool MakeLink(const std::string& target, const std::string& link, std::string& why);
+
+// Makes a FIFO at `path`; false with the reason where the system has none.
+bool MakeFifo(const std::string& path, std::string& why);
+// True when `path` is a FIFO.
+bool IsFifo(const std::string& path);
+// Opens the FIFO at `path` at both ends at once and closes it again, which sets free
+// whoever waits for a partner on it.
+void KickFifo(const std::string& path);
+// The null device: takes what is written, reads as empty.
+std::string NullDevice();
+
+// Runs the program `exe` with `args` and waits for it; what it prints is thrown away.
+// Its exit status, or -1 when it could not be started or did not end by itself.
+int RunQuietly(const std::string& exe, const std::vector<std::string>& args);
 
 // True for a Windows program running under Wine, whose devices behave as Linux's do.
 bool UnderWine();
