@@ -21,6 +21,13 @@ windows_targets=(platform_tests serial_test serial_comport_test chart_tests live
                  replay_core_tests cli_tests tavrolin-tool)
 
 mkdir -p "$build"
+# One run at a time in this folder: two would share the Wine prefix, its COM port links
+# and the null-modem pair, and each would end the other's Wine server.
+exec 9>"$build/.lock"
+if ! flock -n 9; then
+  echo "Waiting for the other run in $build to end..."
+  flock 9
+fi
 
 # libpng for Windows, once: Debian has no mingw-w64 build of it, so it is built here from
 # Debian's source package against Debian's mingw-w64 zlib. apt fetches the source with a
@@ -89,9 +96,11 @@ if [ ! -f "$WINEPREFIX/.tavrolin-ready" ]; then
   touch "$WINEPREFIX/.tavrolin-ready"
 fi
 
-# One Wine server for the whole run, ended when the run ends. Its system processes
-# start here, away from CTest's pipes, which they would otherwise hold open.
-/usr/lib/wine/wineserver64 -p 2>/dev/null || true  # already running: that one serves
-trap '/usr/lib/wine/wineserver64 -k 2>/dev/null || true' EXIT
+# One Wine server for the whole run, ended when the run ends, unless one was running
+# already (someone's own session with this prefix): that one serves and stays. Its system
+# processes start here, away from CTest's pipes, which they would otherwise hold open.
+if /usr/lib/wine/wineserver64 -p 2>/dev/null; then
+  trap '/usr/lib/wine/wineserver64 -k 2>/dev/null || true' EXIT
+fi
 /usr/lib/wine/wine64 wineboot >/dev/null 2>&1
 (cd "$build" && ctest --output-on-failure -j"$jobs")

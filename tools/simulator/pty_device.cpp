@@ -3,11 +3,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <system_error>
+#include <thread>
 
 namespace sim {
 
@@ -87,6 +90,22 @@ void PtyDevice::Service() {
   char scratch[256];
   while (read(master_, scratch, sizeof scratch) > 0) {
   }
+}
+
+void PtyDevice::AwaitTaken(int bound_ms) {
+  // A second descriptor of the port, only to see how much waits in its input queue.
+  const int fd = open(path_.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return;
+  // Bytes just written may still be on their way into the queue: it must be seen empty
+  // a few times in a row.
+  constexpr int kStep = 10, kEmptyChecks = 3;
+  int empty = 0, queued = 0;
+  for (int waited = 0; waited < bound_ms && empty < kEmptyChecks; waited += kStep) {
+    if (ioctl(fd, FIONREAD, &queued) != 0) break;
+    empty = queued == 0 ? empty + 1 : 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kStep));
+  }
+  close(fd);
 }
 
 void PtyDevice::DiscardUnread() {
