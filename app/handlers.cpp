@@ -8,6 +8,7 @@
 #include <QRadioButton>
 
 #include "app/deferredmessages.h"
+#include "app/framepacer.h"
 #include "app/image.h"
 #include "app/spinedit.h"
 #include "app/tavrolin.h"
@@ -85,8 +86,11 @@ void TForm1::CopyChartToImage() {
 }
 
 namespace {
+// A field is set only when its text changes: setting lays the text out and repaints it,
+// and most received lines leave some fields as they were.
 void SetText(QLineEdit* edit, const std::string& text) {
-  edit->setText(QString::fromStdString(text));
+  const QString shown = QString::fromStdString(text);
+  if (edit->text() != shown) edit->setText(shown);
 }
 }  // namespace
 
@@ -118,7 +122,18 @@ void TForm1::Report(const std::string& text) {
   LiveMessages->Post(text);
 }
 void TForm1::ProcessMessages() {
+  Pacer->PaintHeldIfDue();
+  // Looking for pending messages costs a system call, and a replay pass comes here after
+  // every line: they are processed at most once a millisecond, far within a frame.
+  constexpr qint64 kInterval = 1'000'000;  // ns
+  if (messagesLooked_.isValid() && messagesLooked_.nsecsElapsed() < kInterval) return;
   QApplication::processEvents();
+  messagesLooked_.start();
+}
+// The status stays in the caption; the received field shows it until the next value.
+void TForm1::ShowStatus(const std::string& text) {
+  setWindowTitle(text.empty() ? QString("Tavrolin") : "Tavrolin - " + QString::fromStdString(text));
+  if (!text.empty()) SetText(EditRxData, text);
 }
 
 void TForm1::AskStartTime(std::string& date, std::string& time) {

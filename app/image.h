@@ -5,8 +5,6 @@
 #include <QImage>
 #include <QWidget>
 
-#include <vector>
-
 #include "chart/canvas.h"
 
 class TImage : public QWidget {
@@ -14,7 +12,7 @@ class TImage : public QWidget {
  public:
   explicit TImage(QWidget* parent = nullptr) : QWidget(parent) {}
 
-  // Copies the whole bitmap onto the picture at (0, 0) and repaints.
+  // Copies the bitmap onto the picture at (0, 0) and repaints what changed.
   void Draw(const chart::TBitmap& bitmap);
   const QImage& Picture() const { return picture_; }
 
@@ -23,6 +21,4 @@ class TImage : public QWidget {
 
  private:
   QImage picture_;
-  std::vector<uint8_t> copied_;  // the bitmap's pixels as last copied
-  int copiedWidth_ = 0;
 };

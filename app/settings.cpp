@@ -14,6 +14,7 @@ void TForm1::ReadSettings() {
   SetOuterLeft(ini.ReadInteger("Values", "Left", 10));
   SetOuterWidth(ini.ReadInteger("Values", "Width", 600));
   SetOuterHeight(ini.ReadInteger("Values", "Height", 300));
+  KeepOnScreen();
   RadioSeriell->setChecked(ini.ReadBool("Values", "Serial", true));
   RadioDatei->setChecked(ini.ReadBool("Values", "File", false));
   S.YMin = ini.ReadFloat("Values", "YMin", 49.5);

@@ -11,10 +11,13 @@
 #include <QTimer>
 
 #include "app/deferredmessages.h"
+#include "app/framepacer.h"
 #include "app/handlerguard.h"
 #include "app/image.h"
+#include "app/label.h"
 #include "app/programfont.h"
 #include "app/spinedit.h"
+#include "app/windowbounds.h"
 #include "chart/chartexport.h"
 
 TForm1* Form1 = nullptr;
@@ -23,10 +26,8 @@ TForm2* Form2 = nullptr;
 namespace {
 constexpr int kPanelHeight = 62;
 
-QLabel* MakeLabel(QWidget* parent, const char* text, int x, int y, int w, int h) {
-  auto* label = new QLabel(text, parent);
-  label->setGeometry(x, y, w, h);
-  return label;
+QLabel* MakeLabel(QWidget* parent, const char* text, int x, int y, int h) {
+  return new TLabel(text, parent, x, y, h);
 }
 
 QLineEdit* MakeEdit(QWidget* parent, int x, int y, int w, int h) {
@@ -37,11 +38,16 @@ QLineEdit* MakeEdit(QWidget* parent, int x, int y, int w, int h) {
 }  // namespace
 
 TForm1::TForm1(std::string exeDir, QWidget* parent)
-    : QWidget(parent), LiveMessages(new DeferredMessages(this)), exeDir_(std::move(exeDir)) {
+    : QWidget(parent),
+      LiveMessages(new DeferredMessages(this)),
+      Pacer(new FramePacer(this)),
+      exeDir_(std::move(exeDir)) {
   setWindowTitle("Tavrolin");
   setFont(ProgramFont());
   CreateControls();
   WireComm1();
+  WireTicker();
+  setMinimumSize(kMinClientSize);
   ApplyOuterBounds();
   WireEvents();
   Guarded([this] { FormCreate(); });
@@ -56,15 +62,15 @@ void TForm1::CreateControls() {
   Panel1 = new QFrame(this);
   static_cast<QFrame*>(Panel1)->setFrameStyle(QFrame::Panel | QFrame::Raised);
   QWidget* p = Panel1;
-  Label1 = MakeLabel(p, "Received:", 8, 12, 49, 13);
-  Label3 = MakeLabel(p, "Tavrolin:", 8, 32, 83, 13);
-  Label2 = MakeLabel(p, "X-Value:", 192, 12, 40, 13);
-  Label9 = MakeLabel(p, "Date:", 325, 10, 26, 13);
-  Label7 = MakeLabel(p, "Start time:", 325, 38, 47, 13);
-  Label4 = MakeLabel(p, "XMax:", 456, 10, 30, 13);
-  Label5 = MakeLabel(p, "Offset:", 456, 38, 31, 13);
-  Label6 = MakeLabel(p, "Hours", 536, 8, 28, 13);
-  Label8 = MakeLabel(p, "Hours", 536, 40, 28, 13);
+  Label1 = MakeLabel(p, "Received:", 8, 12, 13);
+  Label3 = MakeLabel(p, "Tavrolin:", 8, 32, 13);
+  Label2 = MakeLabel(p, "X-Value:", 192, 12, 13);
+  Label9 = MakeLabel(p, "Date:", 325, 10, 13);
+  Label7 = MakeLabel(p, "Start time:", 325, 38, 13);
+  Label4 = MakeLabel(p, "XMax:", 456, 10, 13);
+  Label5 = MakeLabel(p, "Offset:", 456, 38, 13);
+  Label6 = MakeLabel(p, "Hours", 536, 8, 13);
+  Label8 = MakeLabel(p, "Hours", 536, 40, 13);
   EditFrequenz = MakeEdit(p, 96, 32, 57, 21);
   EditRxData = MakeEdit(p, 96, 8, 89, 21);
   EditStartZeit = MakeEdit(p, 376, 34, 73, 21);
@@ -107,6 +113,15 @@ void TForm1::WireComm1() {
   Comm1.OnHandlerError = [this](TObject*, std::exception_ptr e) {
     LiveMessages->Post(ExceptionMessage(e));
   };
+}
+
+// Once a second the live recorder tries a lost device again and lets its log reach the
+// disk; between seconds the window sleeps.
+void TForm1::WireTicker() {
+  LiveTicker = new QTimer(this);
+  LiveTicker->setInterval(LiveRecorder::kTickMs);
+  connect(LiveTicker, &QTimer::timeout, this, [this] { Guarded([this] { Live.Tick(); }); });
+  LiveTicker->start();
 }
 
 void TForm1::WireEvents() {
@@ -156,6 +171,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::FormClose() {
+  LiveTicker->stop();  // no device is tried again once the window is closing
   if (Comm1.Enabled()) Comm1.Close();
   // A pass drawing between its lines stops before the chart it draws on goes.
   Replay.EndRunningPass();
@@ -165,10 +181,9 @@ void TForm1::FormClose() {
 void TForm1::FormDestroy() {
   if (destroyed_) return;
   destroyed_ = true;
-  Guarded([this] {
-    Live.FileClose();
-    WriteSettings();
-  });
+  // The settings are written even when the log cannot be.
+  Guarded([this] { Live.FileClose(); });
+  Guarded([this] { WriteSettings(); });
 }
 
 void TForm1::SpeichernClick() {
@@ -199,24 +214,32 @@ QRect TForm1::OuterBounds() const {
 }
 
 void TForm1::SetOuterLeft(int left) {
-  outer_.moveLeft(left), ApplyOuterBounds();
+  outer_.moveLeft(WithinReach(left)), ApplyOuterBounds();
 }
 void TForm1::SetOuterTop(int top) {
-  outer_.moveTop(top), ApplyOuterBounds();
+  outer_.moveTop(WithinReach(top)), ApplyOuterBounds();
 }
 void TForm1::SetOuterWidth(int width) {
-  outer_.setWidth(width), ApplyOuterBounds();
+  outer_.setWidth(WithinReach(width)), ApplyOuterBounds();
 }
 void TForm1::SetOuterHeight(int height) {
-  outer_.setHeight(height), ApplyOuterBounds();
+  outer_.setHeight(WithinReach(height)), ApplyOuterBounds();
 }
 
+// A client area below the window's minimum size (a width or height too small to be
+// seen, even 0 or less) is raised to it, and the bounds then hold the size it has.
 void TForm1::ApplyOuterBounds() {
   QSize extra = isVisible() ? frameGeometry().size() - size() : QSize(0, 0);
+  QSize client = (outer_.size() - extra).expandedTo(minimumSize());
   move(outer_.topLeft());
-  resize(std::max(0, outer_.width() - extra.width()),
-         std::max(0, outer_.height() - extra.height()));
+  resize(client);
+  outer_.setSize(client + extra);
   LayOutChildren();  // a hidden window gets its resize event only when shown
+}
+
+void TForm1::KeepOnScreen() {
+  outer_ = KeptOnScreens(outer_, ApplicationScreens());
+  ApplyOuterBounds();
 }
 
 void TForm1::showEvent(QShowEvent* event) {

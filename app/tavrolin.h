@@ -3,6 +3,7 @@
 // its handlers forward to them.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <string>
@@ -23,10 +24,12 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 class TImage;
 class TSpinEdit;
 class TForm2;
 class DeferredMessages;
+class FramePacer;
 
 class TForm1 : public QWidget, public RecorderView, public StartTimeAsker {
   Q_OBJECT
@@ -49,6 +52,8 @@ class TForm1 : public QWidget, public RecorderView, public StartTimeAsker {
   TFileDialog SaveDialog1{chart::kSaveFilter, true, ""};
   TComm Comm1;
   DeferredMessages* LiveMessages;  // errors of live reception, shown without holding it up
+  FramePacer* Pacer;               // paints the window at most once a frame
+  QTimer* LiveTicker;              // the live recorder's second: reconnect, log to disk
 
   RecorderState S;
   CommPort Port1{Comm1};
@@ -95,6 +100,7 @@ class TForm1 : public QWidget, public RecorderView, public StartTimeAsker {
   void ChartReady(const chart::TBitmap& chart) override;
   void Report(const std::string& text) override;
   void ProcessMessages() override;
+  void ShowStatus(const std::string& text) override;
   // The start-time dialog, for a replayed file without header line.
   void AskStartTime(std::string& date, std::string& time) override;
 
@@ -125,8 +131,10 @@ class TForm1 : public QWidget, public RecorderView, public StartTimeAsker {
   void StartButtFilePart();
   void CreateControls();
   void WireComm1();
+  void WireTicker();
   void WireEvents();
   void ApplyOuterBounds();
+  void KeepOnScreen();  // bounds on no screen are moved onto the nearest
   void LayOutChildren();
 
   QRect outer_{71, 63, 1108, 658};
@@ -134,6 +142,7 @@ class TForm1 : public QWidget, public RecorderView, public StartTimeAsker {
   std::string exeDir_;
   bool framed_ = false;  // the bounds were applied again once the frame was known
   bool destroyed_ = false;
+  QElapsedTimer messagesLooked_;  // since pending messages were last processed
 };
 
 // The program's two windows, set at program start.

@@ -7,12 +7,12 @@
 #include <QTimer>
 
 #include "app/handlerguard.h"
+#include "app/label.h"
 #include "app/programfont.h"
 
 namespace {
-QLabel* MakeLabel(QWidget* parent, const char* text, int x, int y, int w, int h, bool bold) {
-  auto* label = new QLabel(text, parent);
-  label->setGeometry(x, y, w, h);
+QLabel* MakeLabel(QWidget* parent, const char* text, int x, int y, int h, bool bold) {
+  auto* label = new TLabel(text, parent, x, y, h);
   if (bold) label->setFont(ProgramFont(13, true));
   return label;
 }
@@ -23,14 +23,14 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
   setFont(ProgramFont());
   move(403, 171);
   resize(kOuterWidth, kOuterHeight);  // made the outer size once the frame is known
-  Label1 = MakeLabel(this, "Start time:", 8, 32, 70, 16, true);
+  Label1 = MakeLabel(this, "Start time:", 8, 32, 16, true);
   EditStartZeit = new QLineEdit(this);
   EditStartZeit->setGeometry(80, 32, 81, 21);
-  Label3 = MakeLabel(this, "Recording start time hh:mm:ss", 176, 32, 141, 13, false);
-  Label2 = MakeLabel(this, "Date:", 40, 64, 38, 16, true);
+  Label3 = MakeLabel(this, "Recording start time hh:mm:ss", 176, 32, 13, false);
+  Label2 = MakeLabel(this, "Date:", 40, 64, 16, true);
   EditDatum = new QLineEdit(this);
   EditDatum->setGeometry(80, 64, 81, 21);
-  Label4 = MakeLabel(this, "Recording start date dd.mm.jjjj", 176, 72, 141, 13, false);
+  Label4 = MakeLabel(this, "Recording start date dd.mm.jjjj", 176, 72, 13, false);
   ButtonOK = new QPushButton("OK", this);
   ButtonOK->setGeometry(80, 96, 81, 25);
   // Neither default nor cancel button: Enter and Escape do not press it.

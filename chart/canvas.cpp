@@ -192,7 +192,8 @@ TBitmap::TBitmap(int width, int height)
     : width_(std::max(width, 0)),
       height_(std::max(height, 0)),
       pixels_(static_cast<size_t>(width_) * height_, clWhite),
-      canvas_(*this) {}
+      canvas_(*this),
+      changed_{0, 0, width_, height_} {}
 
 TColor TBitmap::Pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return clWhite;
@@ -201,7 +202,23 @@ TColor TBitmap::Pixel(int x, int y) const {
 
 void TBitmap::SetPixel(int x, int y, TColor c) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
-  pixels_[static_cast<size_t>(y) * width_ + x] = c & 0x0F;
+  uint8_t& pixel = pixels_[static_cast<size_t>(y) * width_ + x];
+  if (pixel == (c & 0x0F)) return;  // a line over its own colour changes nothing to show
+  pixel = c & 0x0F;
+  if (changed_.Empty()) {
+    changed_ = {x, y, x + 1, y + 1};
+    return;
+  }
+  changed_.left = std::min(changed_.left, x);
+  changed_.right = std::max(changed_.right, x + 1);
+  changed_.top = std::min(changed_.top, y);
+  changed_.bottom = std::max(changed_.bottom, y + 1);
+}
+
+TRect TBitmap::TakeChanged() const {
+  TRect taken = changed_;
+  changed_ = {};
+  return taken;
 }
 
 }  // namespace chart

@@ -35,6 +35,12 @@ struct TPoint {
   int32_t x = 0, y = 0;
 };
 
+// Pixels left..right-1 of rows top..bottom-1; empty when right <= left or bottom <= top.
+struct TRect {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  bool Empty() const { return right <= left || bottom <= top; }
+};
+
 class TCanvas {
  public:
   explicit TCanvas(TBitmap& bitmap) : bmp_(bitmap) {}
@@ -89,10 +95,16 @@ class TBitmap {
   // One colour index per pixel, row by row from the top, `Width()` per row.
   const std::vector<uint8_t>& Pixels() const { return pixels_; }
 
+  // The smallest rectangle around every pixel set since the last call (a new bitmap is
+  // changed all over), and from now on nothing: whoever shows the bitmap converts only
+  // that part. Taking it changes no pixel, hence const.
+  TRect TakeChanged() const;
+
  private:
   int width_, height_;
   std::vector<uint8_t> pixels_;
   TCanvas canvas_;
+  mutable TRect changed_;
 };
 
 }  // namespace chart

@@ -22,15 +22,24 @@ LiveRecorder::LiveRecorder(RecorderState& s, RecorderView& view, Port& port)
 void LiveRecorder::Start(const std::string& deviceName) {
   FileOpen();
   port_.Open(deviceName);
+  deviceName_ = deviceName;
+  armed_ = true;
+  waiting_ = false;
   s_.XValue = 0;
   view_.ShowRecording(true);
+  view_.ShowStatus("");
+  view_.Note("recording from " + deviceName + " into " + logFileName_);
   Tell(RecordingStatus::Recording);
 }
 
 void LiveRecorder::Stop() {
   port_.Close();
+  armed_ = waiting_ = false;
   view_.ShowRecording(false);
   FileClose();
+  view_.ShowStatus("");
+  log_.ReportLoss();
+  view_.Note("stopped");
   Tell(RecordingStatus::Stopped);
 }
 
@@ -44,15 +53,82 @@ void LiveRecorder::Tell(RecordingStatus status) {
 
 void LiveRecorder::DeviceLost(const std::string& reason) {
   if (!port_.IsOpen()) return;
-  std::string device = port_.DeviceName();
-  try {
+  if (!armed_) {  // the port of a Start that failed half-way
     Stop();
+    return;
+  }
+  port_.Close();
+  FileClose();
+  rxLine_.clear();  // a line cut by the loss is no measurement
+  waiting_ = true;
+  lostAt_ = plat::Now();
+  std::string at = plat::TimeToStr(lostAt_);
+  view_.ShowStatus("waiting for " + deviceName_ + " since " + at);
+  view_.Note("lost " + deviceName_ + " at " + at + " (" + plat::Trim(reason) +
+             "); trying it again every second");
+  Tell(RecordingStatus::WaitingForDevice);
+}
+
+void LiveRecorder::Tick() {
+  try {
+    if (waiting_) TryDevice();
+    if (armed_ && !waiting_ && !log_.IsOpen() && log_.Failing()) {
+      ContinueLog();  // the log could not be created: try again
+      if (log_.IsOpen()) view_.Note("new log " + logFileName_);
+    } else if (log_.Tick() && armed_ && !waiting_)
+      LogAfterGap();
   } catch (const std::exception& e) {
     view_.Report(e.what());
   }
-  view_.Report("The connection to " + device + " was lost (" + reason +
-               "). Recording has stopped; the log file " + logFileName_ +
-               " holds every value received until then.");
+}
+
+// The name is opened anew each time, so a device that comes back as another node
+// behind the same name (a symlink in /dev/serial/by-id) is found.
+void LiveRecorder::TryDevice() {
+  if (!port_.Present(deviceName_)) return;
+  try {
+    port_.Open(deviceName_);
+  } catch (const std::exception&) {
+    port_.Close();  // an open that failed half-way
+    return;
+  }
+  waiting_ = false;
+  ContinueLog();
+  std::string lost = plat::TimeToStr(lostAt_);
+  std::string back = plat::TimeToStr(plat::Now());
+  view_.ShowStatus(deviceName_ + " back at " + back + " after a loss at " + lost);
+  view_.Note(deviceName_ + " back at " + back + " (lost at " + lost + "); recording into " +
+             logFileName_);
+  Tell(RecordingStatus::Recording);
+}
+
+// Values lost to a failing disk leave a gap: the values after it go into a new log, so
+// that its header gives them their true time. A log that holds no value yet has a header
+// from before the gap and is replaced.
+void LiveRecorder::LogAfterGap() {
+  if (log_.Values() == 0)
+    log_.CloseAndRemove();
+  else
+    FileClose();
+  ContinueLog();
+  view_.Note("new log " + logFileName_ + " after the gap");
+}
+
+// A log begun in the middle of a recording: on another day than the last line's with a
+// fresh chart, as at a change of date; on the same day the chart goes on with its pen
+// lifted. A log that cannot be created leaves the values counted until Tick can create
+// one.
+void LiveRecorder::ContinueLog() {
+  plat::TDateTime today = plat::Date();
+  try {
+    if (today != lastDate_)
+      FileOpen();
+    else
+      OpenLogFile();
+  } catch (const std::exception& e) {
+    log_.CannotOpen(e);
+  }
+  lastDate_ = today;
 }
 
 void LiveRecorder::FileOpen() {
@@ -60,8 +136,6 @@ void LiveRecorder::FileOpen() {
   // of its buffered lines are lost.
   FileClose();
   std::string t = plat::TimeToStr(plat::Time());
-  std::string d = plat::DateToStr(plat::Date());
-  logFileName_ = LogFileNameFor(d, t);
   s_.StartDate = plat::Date();
   s_.StartTime = plat::Time();
   view_.ShowStartTime(plat::TimeToStr(plat::Time()));
@@ -70,18 +144,19 @@ void LiveRecorder::FileOpen() {
   ChartSize area = view_.ChartArea();
   NewChart(s_, area.width, area.height);
   view_.ShowDate(plat::DateToStr(s_.StartDate));
-  dataFile_.Assign(logFileName_);
-  dataFile_.Rewrite();
-  dataFile_.WriteLine(plat::DateToStr(plat::Date()) + " " + plat::TimeToStr(plat::Time()));
-  logOpen_ = true;
+  OpenLogFile();
+}
+
+void LiveRecorder::OpenLogFile() {
+  std::string t = plat::TimeToStr(plat::Time());
+  std::string d = plat::DateToStr(plat::Date());
+  logFileName_ = LogFileNameFor(d, t);
+  log_.Open(logFileName_, d + " " + t);
   s_.PenUp = true;
 }
 
 void LiveRecorder::FileClose() {
-  if (!logOpen_) return;
-  dataFile_.Flush();
-  dataFile_.Close();
-  logOpen_ = false;
+  log_.Close();
 }
 
 void LiveRecorder::RxChar(int count) {
@@ -138,10 +213,11 @@ bool LiveRecorder::TakeReceivedByte(char c) {
 bool LiveRecorder::TakeMeasurementLine(const std::string& line) {
   plat::TDateTime today = plat::Date();
   if (today != lastDate_) {
+    std::string before = logFileName_;
     FileClose();
-    FileOpen();
+    ContinueLog();
+    if (logFileName_ != before) view_.Note("new log " + logFileName_);
   }
-  lastDate_ = today;
   std::string value = plat::Trim(line);
   view_.ShowReceived(plat::TimeToStr(plat::Time()) + " " + value);
   plat::Extended date = plat::Date();
@@ -154,7 +230,7 @@ bool LiveRecorder::TakeMeasurementLine(const std::string& line) {
   // The value counts as decoded even if the log cannot take it.
   s_.PrevFrequency = s_.Frequency;
   if (!accepted) return false;
-  dataFile_.WriteLine(value);
+  log_.Append(value);
   for (RecordingObserver* o : observers_)
     o->ValueAccepted(static_cast<double>(now), value, s_.Frequency);
   return true;

@@ -2,17 +2,24 @@
 // gated, drawn and logged; a change of date starts a new log and a fresh chart. The log
 // is "NetzLog_yyyymmdd_hhmmss.txt" in the current directory: a header line with the
 // start, then one accepted value a line.
+//
+// Unattended recording: a device that goes away leaves the recording armed; Tick, which
+// the program calls about once a second (a timer, a loop, a test), tries the device name
+// again and, once it opens, recording goes on in a new log whose header carries that
+// moment. The log reaches the system at every Tick and the disk at least once a minute
+// (live/livelog.h); a failing disk costs whole values, counted and reported. The
+// recorder itself never sleeps and owns no thread.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "live/livelog.h"
 #include "live/port.h"
 #include "live/recorderstate.h"
 #include "live/recorderview.h"
 #include "live/recordingobserver.h"
 #include "platform/datetime.h"
-#include "platform/textfile.h"
 
 // "NetzLog_" + yyyymmdd + "_" + hhmmss + ".txt" from dd.mm.yyyy and hh:mm:ss.
 std::string LogFileNameFor(const std::string& date, const std::string& time);
@@ -25,9 +32,12 @@ class LiveRecorder {
   // alone; a port that cannot be opened leaves the new log open until the next Start or
   // Stop. Errors propagate.
   void Start(const std::string& deviceName);
-  // Closes the port, then the log.
+  // Closes the port, then the log; ends a wait for the device.
   void Stop();
-  bool Recording() const { return port_.IsOpen(); }
+  // Recording or waiting for the device (Stop ends either), or the port is open after
+  // a Start that failed half-way.
+  bool Recording() const { return armed_ || port_.IsOpen(); }
+  bool WaitingForDevice() const { return waiting_; }
   // Observers are told of every accepted value and every change of status; they must
   // outlive the recorder or be removed first.
   void AddObserver(RecordingObserver* observer) { observers_.push_back(observer); }
@@ -39,16 +49,22 @@ class LiveRecorder {
   // Takes received bytes; true when a value was drawn. Errors of single lines are
   // reported and reception goes on.
   bool TakeBytes(const char* bytes, int count);
-  // The port reports that its device went away: stop as Stop does, so the log keeps
-  // every accepted value, then say so once.
+  // The port reports that its device went away: the port and the log are closed (the
+  // log keeps every accepted value) and the recording waits for the device.
   void DeviceLost(const std::string& reason);
+  // About once a second (kTickMs): tries a lost device again, lets the log reach the
+  // system and the disk, tries a failing log again. Never raises.
+  void Tick();
+  static constexpr int kTickMs = 1000;
 
-  // Ends an open log and starts a new one at the clock's present moment.
+  // Ends an open log and starts a new one at the clock's present moment, with a fresh
+  // chart. Raises when the log cannot be created.
   void FileOpen();
-  // Flushes and closes the log, if one is open.
+  // Writes, syncs and closes the log, if one is open; never raises (a log that cannot
+  // be written is ended on its last whole line).
   void FileClose();
 
-  bool LogOpen() const { return logOpen_; }
+  bool LogOpen() const { return log_.IsOpen(); }
   const std::string& LogFileName() const { return logFileName_; }
   plat::TDateTime XOrigin() const { return xOrigin_; }
   // The date of the previous complete line: the first line of another date starts a
@@ -60,6 +76,10 @@ class LiveRecorder {
   bool TakeReceivedByte(char c);
   bool TakeMeasurementLine(const std::string& line);
   void Tell(RecordingStatus status);
+  void OpenLogFile();
+  void ContinueLog();
+  void TryDevice();
+  void LogAfterGap();
 
   RecorderState& s_;
   RecorderView& view_;
@@ -67,8 +87,11 @@ class LiveRecorder {
   std::string rxLine_;            // line being assembled from serial input
   plat::TDateTime lastDate_ = 0;  // date of the previous complete line
   plat::TDateTime xOrigin_ = 0;   // moment at X = 0 of the live chart
-  plat::TextFile dataFile_;       // the live log
+  LiveLog log_{view_};            // the live log
   std::string logFileName_;       // its name, without directory
-  bool logOpen_ = false;
+  bool armed_ = false;            // recording, or waiting for the device
+  bool waiting_ = false;          // the device went away; Tick tries it again
+  std::string deviceName_;        // as given to Start
+  plat::TDateTime lostAt_ = 0;    // when it went away
   std::vector<RecordingObserver*> observers_;
 };

@@ -29,4 +29,11 @@ class RecorderView {
   // Lets the user's pending input act: at the end of each received-bytes call and
   // between the lines of a replay. Buttons may act on the recorder from in here.
   virtual void ProcessMessages() = 0;
+  // What the user should know about the recording beyond its values, with the time it
+  // began: a wait for the device, a device that came back, a log that cannot be
+  // written; "" when there is nothing to say. Shown until the next status.
+  virtual void ShowStatus(const std::string& /*text*/) {}
+  // An event of the recording that nobody needs to answer (opened, lost, back, a new
+  // log): a program without a window prints it as a line.
+  virtual void Note(const std::string& /*text*/) {}
 };

@@ -41,7 +41,11 @@ std::string EInOutError::MessageFor(int code) {
 }
 
 void ThrowConvert(const char* pattern, const std::string& text) {
-  throw EConvertError(FormatMessage(pattern, text));
+  // The text may come from a file; a NUL in it would end the message wherever it is
+  // shown, so it is shown as "\0".
+  std::string visible;
+  for (char c : text) visible += c == '\0' ? std::string("\\0") : std::string(1, c);
+  throw EConvertError(FormatMessage(pattern, visible));
 }
 
 }  // namespace plat

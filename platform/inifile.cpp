@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/fileinfo.h"
 #include "platform/numtext.h"
 #include "platform/system.h"
 
@@ -225,7 +226,8 @@ Found ReadText(const std::string& path, std::string& text, Encoding& enc) {
   // A FIFO would block the open until some writer came, a device would take what is
   // written, and a folder cannot be read: such a path reads as a missing file, and
   // writing it is refused.
-  if (sys::IsSpecial(path)) return Found::NotRegular;
+  const FileKind kind = KindOfFile(path);
+  if (kind != FileKind::Regular && kind != FileKind::Missing) return Found::NotRegular;
   std::string raw;
   bool missing;
   if (!Load(path, raw, missing)) return missing ? Found::Missing : Found::Unreadable;

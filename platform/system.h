@@ -35,13 +35,14 @@ int Read(FileHandle file, void* buffer, size_t size, size_t& got);
 int Write(FileHandle file, const void* data, size_t size, size_t& written);
 // Cuts the file to `size` bytes.
 int Truncate(FileHandle file, uint64_t size);
+// Has the system put the file's data on the disk; 0 at once for a file without one (a
+// device, a pipe).
+int Sync(FileHandle file);
 // Releases the file, also when it reports an error.
 int Close(FileHandle file);
 
 // True when `name` is there and is not a folder.
 bool IsFile(const std::string& name);
-// True when `name` is there and is no ordinary file: a folder, a FIFO, a device.
-bool IsSpecial(const std::string& name);
 // Position of the last character in `path` that separates folders ('/', on Windows
 // also '\' and the ':' after a drive letter); npos when there is none.
 size_t LastPathSeparator(const std::string& path);

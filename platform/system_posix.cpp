@@ -111,6 +111,11 @@ int Truncate(FileHandle file, uint64_t size) {
   return ::ftruncate(Fd(file), static_cast<off_t>(size)) == 0 ? 0 : io::FromSystemError(errno);
 }
 
+int Sync(FileHandle file) {
+  if (::fdatasync(Fd(file)) == 0 || errno == EINVAL) return 0;
+  return io::FromSystemError(errno);
+}
+
 int Close(FileHandle file) {
   // The descriptor is gone even when close reports an error, so it is never retried.
   if (::close(Fd(file)) != 0 && errno != EINTR) return io::FromSystemError(errno);
@@ -120,11 +125,6 @@ int Close(FileHandle file) {
 bool IsFile(const std::string& name) {
   struct stat st;
   return ::stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
-
-bool IsSpecial(const std::string& name) {
-  struct stat st;
-  return ::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
 }
 
 size_t LastPathSeparator(const std::string& path) {

@@ -7,6 +7,7 @@
 
 #include "platform/errors.h"
 #include "platform/system.h"
+#include "platform/widename_win.h"
 
 namespace plat {
 
@@ -46,14 +47,8 @@ namespace sys {
 
 namespace {
 
-// File names are UTF-8, as everywhere in the program.
 std::wstring Wide(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  const int n =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-  return wide;
+  return WideName(text);
 }
 
 HANDLE Handle(FileHandle file) {
@@ -110,6 +105,12 @@ int Truncate(FileHandle file, uint64_t size) {
              : LastError();
 }
 
+int Sync(FileHandle file) {
+  // On a pipe the flush would wait for the reader.
+  if (GetFileType(Handle(file)) != FILE_TYPE_DISK) return 0;
+  return FlushFileBuffers(Handle(file)) ? 0 : LastError();
+}
+
 int Close(FileHandle file) {
   return CloseHandle(Handle(file)) ? 0 : LastError();
 }
@@ -117,20 +118,6 @@ int Close(FileHandle file) {
 bool IsFile(const std::string& name) {
   const DWORD attributes = GetFileAttributesW(Wide(name).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool IsSpecial(const std::string& name) {
-  const std::wstring wide = Wide(name);
-  const DWORD attributes = GetFileAttributesW(wide.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
-  // Devices (NUL, COM ports, pipes) open as files but are of another type.
-  const HANDLE h =
-      CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  const DWORD type = GetFileType(h);
-  CloseHandle(h);
-  return type != FILE_TYPE_DISK;
 }
 
 size_t LastPathSeparator(const std::string& path) {

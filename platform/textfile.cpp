@@ -52,6 +52,7 @@ void TextFile::Open(sys::OpenMode how, Mode mode) {
   mode_ = mode;
   buffer_.assign(mode == Mode::Input ? std::max(bufferSize_, kMinReadBuffer) : bufferSize_, 0);
   pos_ = end_ = 0;
+  written_ = lineEnd_ = 0;
 }
 
 void TextFile::Require(Mode mode) const {
@@ -93,19 +94,29 @@ bool TextFile::Eof() {
 }
 
 void TextFile::WriteLine(const std::string& text) {
-  Write(text);
-  Write("\r\n");
+  Write(text + "\r\n");  // one Write, so that a failure keeps the line whole
 }
 
 void TextFile::Write(const std::string& text) {
   Require(Mode::Output);
   size_t done = 0;
   while (done < text.size()) {
-    size_t n = std::min(bufferSize_ - end_, text.size() - done);
+    size_t n = std::min(bufferSize_ - std::min(end_, bufferSize_), text.size() - done);
     std::memcpy(buffer_.data() + end_, text.data() + done, n);
     end_ += n;
     done += n;
-    if (end_ == bufferSize_) WriteBuffer();
+    if (end_ < bufferSize_) continue;
+    try {
+      WriteBuffer();
+    } catch (...) {
+      // The rest of the text waits with the unwritten bytes for the next Flush; the
+      // buffer never becomes smaller than its size.
+      size_t rest = text.size() - done;
+      if (end_ + rest > buffer_.size()) buffer_.resize(end_ + rest);
+      std::memcpy(buffer_.data() + end_, text.data() + done, rest);
+      end_ += rest;
+      throw;
+    }
   }
 }
 
@@ -118,14 +129,37 @@ void TextFile::WriteBuffer() {
       end_ -= written;
       Fail(code);
     }
+    for (size_t k = 0; k < n; ++k)
+      if (buffer_[written + k] == '\n') lineEnd_ = written_ + k + 1;
     written += n;
+    written_ += n;
   }
   end_ = 0;
+  if (buffer_.size() > bufferSize_) buffer_.resize(bufferSize_);  // grown while failing
 }
 
 void TextFile::Flush() {
   if (mode_ == Mode::Closed) Fail(io::kFileNotOpen);
   if (mode_ == Mode::Output) WriteBuffer();
+}
+
+void TextFile::Sync() {
+  Flush();
+  if (mode_ != Mode::Output) return;
+  if (int code = sys::Sync(file_)) Fail(code);
+}
+
+int TextFile::Discard() {
+  if (mode_ != Mode::Output) {
+    Release();
+    return 0;
+  }
+  int dropped = static_cast<int>(std::count(buffer_.begin(), buffer_.begin() + end_, '\n'));
+  if (written_ > lineEnd_ && sys::Truncate(file_, lineEnd_) != 0) {
+    // The part line stays; there is nobody to tell.
+  }
+  Release();
+  return dropped;
 }
 
 void TextFile::Close() {

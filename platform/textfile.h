@@ -9,9 +9,10 @@
 // Errors: an operation on a closed file gives 103, reading a file open for writing 104,
 // writing a file open for reading 105; system errors are mapped by io::FromSystemError (a
 // missing directory in the name gives 3). When writing the buffer fails, the bytes not
-// written stay in the buffer, so a later Flush tries them again. Close always releases
-// the file: if its final flush fails, the file is closed (IsOpen() is false) and the
-// flush's error is raised.
+// written stay in the buffer, so a later Flush tries them again, and the text of the
+// failing Write (a whole line for WriteLine) is kept with them: a full disk never cuts a
+// line. Close always releases the file: if its final flush fails, the file is closed
+// (IsOpen() is false) and the flush's error is raised.
 #pragma once
 
 #include <cstddef>
@@ -47,9 +48,17 @@ class TextFile {
   bool Eof();
 
   void WriteLine(const std::string& text);  // text then CR LF, through the buffer
+  // Takes all of `text` into the buffer, even when writing a full buffer fails (the
+  // buffer then grows beyond its size until a Flush succeeds).
   void Write(const std::string& text);
   void Flush();  // no effect on a file open for reading
+  // Flushes, then has the system put the file's data on the disk.
+  void Sync();
   void Close();  // 103 when the file is not open
+  // Closes without writing what is still buffered and cuts the file back to the end of
+  // its last line (its last LF), so that a write that failed half-way leaves no part of
+  // a line behind. Returns the number of line ends that were dropped. Never raises.
+  int Discard();
 
   bool IsOpen() const { return mode_ != Mode::Closed; }
   bool IsOpenForWriting() const { return mode_ == Mode::Output; }
@@ -68,6 +77,8 @@ class TextFile {
   size_t bufferSize_;
   std::vector<char> buffer_;
   size_t pos_ = 0, end_ = 0;  // reading: unread bytes [pos_, end_); writing: end_ buffered
+  size_t written_ = 0;        // writing: bytes in the file
+  size_t lineEnd_ = 0;        // writing: bytes in the file up to its last LF
 };
 
 }  // namespace plat

@@ -6,6 +6,7 @@
 
 #include "platform/arith.h"
 #include "platform/datetime.h"
+#include "platform/fileinfo.h"
 
 // A trimmed first line of 19 characters with "." at positions 3 and 6 and ":" at 14 and
 // 17 (counted from 1): the date and time of the recording start.
@@ -22,5 +23,29 @@ int32_t ReplayStartHour(plat::TDateTime startTime, int32_t offsetHours);
 // X of the i-th decoded line of a pass (one second per line), in hours.
 double ReplayX(plat::TDateTime startTime, int32_t startHour, int32_t i);
 
-// "Error in line " + number + ": " + LF + CR + the trimmed line.
+// The same X for every line of one pass, with the start's hours taken only once: a
+// day's pass has 86 400 lines.
+class ReplayXAxis {
+ public:
+  ReplayXAxis(plat::TDateTime startTime, int32_t startHour)
+      : startAfterEdge_(HoursOfDay(startTime) - startHour) {}
+  double X(int32_t i) const { return static_cast<double>(startAfterEdge_ + i / 3600.0L); }
+
+ private:
+  plat::Extended startAfterEdge_;  // hours from the chart's left edge to the start
+};
+
+// "Error in line " + number + ": " + LF + CR + the trimmed line as ShownLine gives it.
 std::string LineErrorMessage(int32_t lineNo, const std::string& trimmed);
+
+// A line as a message shows it: NUL as "\0", so that nothing after it is lost; of a line
+// longer than kShownLineLength characters only its start, then "… (n characters)", so
+// that a file without line ends (or with LF alone) gives a box that can be read.
+inline constexpr size_t kShownLineLength = 200;
+std::string ShownLine(const std::string& line);
+
+// Only regular files are replayed (and missing ones, whose opening reports them; a
+// folder's opening is refused as well): a FIFO would block the window in the opening
+// until some writer appears, and a device can deliver without end.
+bool CanBeReplayed(plat::FileKind kind);
+std::string NotReplayableMessage(const std::string& fileName, plat::FileKind kind);

@@ -2,6 +2,8 @@
 
 #include "live/decode.h"
 #include "platform/dialogs.h"
+#include "platform/errors.h"
+#include "platform/fileinfo.h"
 #include "platform/numtext.h"
 #include "replay/logreplay.h"
 
@@ -26,6 +28,8 @@ void Replayer::StartZeitLesen() {
   busy_ = true;
   passRunning_ = true;
   endPass_ = false;
+  plat::FileKind kind = plat::KindOfFile(fileName_);
+  if (!CanBeReplayed(kind)) throw plat::Exception(NotReplayableMessage(fileName_, kind));
   file_.Assign(fileName_);
   file_.Reset();
   lineNo_ = 0;
@@ -53,12 +57,13 @@ void Replayer::BildZeichnen() {
   view_.ShowDate(plat::DateToStr(s_.StartHour / 24.0 + s_.StartDate));
   ChartSize area = view_.ChartArea();
   NewChart(s_, area.width, area.height);
+  const ReplayXAxis axis(s_.StartTime, s_.StartHour);
   int32_t i = 0;
   while (!file_.Eof()) {
     std::string line = plat::Trim(file_.ReadLine());
     ++lineNo_;
     if (line.size() == 5) {
-      s_.XValue = ReplayX(s_.StartTime, s_.StartHour, i);
+      s_.XValue = axis.X(i);
       DecodeAndPlot(s_, line, s_.XValue);
       ++i;
     } else {

@@ -18,7 +18,7 @@ unset DISPLAY WAYLAND_DISPLAY
 
 # The programs built for Windows: the Qt-free tests and the tools.
 windows_targets=(platform_tests serial_test serial_comport_test chart_tests live_core_tests
-                 replay_core_tests cli_tests tavrolin-tool)
+                 replay_core_tests cli_tests tavrolin-tool tavrolin_record_test tavrolin-record)
 
 mkdir -p "$build"
 # One run at a time in this folder: two would share the Wine prefix, its COM port links
@@ -69,31 +69,35 @@ cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$PWD/$build/wine-run" \
   -DTAVROLIN_WINE_LINKS="$PWD/$build/com" \
   -DTAVROLIN_HOST_SIMULATOR="$PWD/$build/host/tools/simulator/tavrolin-sim" \
-  -DTAVROLIN_HOST_TOOL="$PWD/$build/host/tools/cli/tavrolin-tool" >/dev/null
+  -DTAVROLIN_HOST_TOOL="$PWD/$build/host/tools/cli/tavrolin-tool" \
+  -DTAVROLIN_HOST_RECORDER="$PWD/$build/host/tools/recorder/tavrolin-record" >/dev/null
 cmake --build "$build" -j"$jobs" --target "${windows_targets[@]}"
 
-# Built for this machine: the simulator feeds the Windows programs' COM port and writes
-# logs; the Linux tool's output is what the Windows tool's must equal.
+# Built for this machine: the simulator feeds the Windows programs' COM ports and writes
+# logs; the Linux tool's output and the Linux recorder's logs are what the Windows ones
+# must equal.
 cmake -S . -B "$build/host" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVROLIN_QT=OFF \
   -DTAVROLIN_TESTS=OFF -DTAVROLIN_BENCH=OFF >/dev/null
-cmake --build "$build/host" -j"$jobs" --target tavrolin-sim tavrolin-tool
+cmake --build "$build/host" -j"$jobs" --target tavrolin-sim tavrolin-tool tavrolin-record
 
 [ "${1:-}" = "--build" ] && exit 0
 
-# The Wine prefix, once: COM5 and COM6 are the two ends of a null-modem pair, COM7 the
-# simulator, each through a link in $build/com that the serial test points at the
-# pseudo-terminal of the moment. Wine reads the mapping when it starts.
-if [ ! -f "$WINEPREFIX/.tavrolin-ready" ]; then
+# The Wine prefix, once, and its COM ports: COM5 and COM6 are the two ends of a null-modem
+# pair, COM7 the simulator of the serial test, COM8 the one of the recorder test, each
+# through a link in $build/com that the test points at the pseudo-terminal of the moment.
+# Wine reads the mapping when it starts.
+ports="5:port 6:device 7:sim 8:rec"
+if [ ! -f "$WINEPREFIX/system.reg" ] || [ "$(cat "$WINEPREFIX/.tavrolin-ports" 2>/dev/null)" != "$ports" ]; then
   echo "=== Wine prefix $WINEPREFIX"
   /usr/lib/wine/wineserver64 -k 2>/dev/null || true
-  rm -rf "$WINEPREFIX"
+  [ -f "$WINEPREFIX/.tavrolin-ports" ] || rm -rf "$WINEPREFIX"
   /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
-  for port in 5:port 6:device 7:sim; do
+  for port in $ports; do
     /usr/lib/wine/wine64 reg add 'HKLM\Software\Wine\Ports' /v "COM${port%%:*}" \
       /d "$PWD/$build/com/${port#*:}" /f >/dev/null
   done
   /usr/lib/wine/wineserver64 -w
-  touch "$WINEPREFIX/.tavrolin-ready"
+  echo "$ports" >"$WINEPREFIX/.tavrolin-ports"
 fi
 
 # One Wine server for the whole run, ended when the run ends, unless one was running

@@ -2,13 +2,14 @@
 # Installs the Debian packages that building and testing Tavrolin need, if missing.
 # "deps.sh windows" adds what the Windows build needs: the mingw-w64 cross compiler and
 # zlib for it (libpng is built from Debian's source package by build-windows.sh), Wine to
-# run its tests, socat for a null-modem pair of pseudo-terminals.
+# run its tests, socat for a null-modem pair of pseudo-terminals, faketime for one clock
+# shared by the Linux and the Windows recorder.
 set -euo pipefail
 
 packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
           googletest libbenchmark-dev libpng-dev fonts-dejavu-core fonts-liberation2)
 if [ "${1:-}" = "windows" ]; then
-  packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev wine64 socat)
+  packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev wine64 socat faketime)
 fi
 
 # libFuzzer for the fuzzing run, where clang is there.

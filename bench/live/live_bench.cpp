@@ -59,7 +59,7 @@ double Percentile(std::vector<double> v, double p) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   const double seconds = argc > 1 ? std::atof(argv[1]) : 60;
@@ -77,8 +77,9 @@ int main(int argc, char** argv) {
   form.SetOuterWidth(1108);
   form.SetOuterHeight(658);
   form.show();
-  PaintWatch watch;
+  PaintWatch watch, fieldWatch;
   form.Image1->installEventFilter(&watch);
+  form.EditRxData->installEventFilter(&fieldWatch);
 
   int master, slave;
   char name[128];
@@ -90,7 +91,7 @@ int main(int argc, char** argv) {
     std::printf("could not open %s: %s\n", name, dialogs.messages.back().c_str());
     return 1;
   }
-  form.S.PrevFrequency = 50;       // every value is accepted
+  form.S.PrevFrequency = 50;            // every value is accepted
   form.Live.SetLastDate(plat::Date());  // no second log at the first line
 
   const int total = static_cast<int>(seconds * rate);
@@ -133,10 +134,14 @@ int main(int argc, char** argv) {
 
   // Latency: from a line's end written on the far side to the window showing it. The
   // received field is set while the line is handled, and the chart is copied onto the
-  // image control in the same call; the repaint follows at the next turn of the loop.
-  std::vector<double> latency;
-  for (size_t i = 0; i < shown.size() && i < written.size(); ++i)
+  // image control in the same call; the repaint follows within a frame of the screen.
+  std::vector<double> latency, painted;
+  for (size_t i = 0; i < shown.size() && i < written.size(); ++i) {
     latency.push_back(std::chrono::duration<double, std::milli>(shown[i] - written[i]).count());
+    auto paint = std::lower_bound(fieldWatch.paints.begin(), fieldWatch.paints.end(), shown[i]);
+    if (paint != fieldWatch.paints.end())
+      painted.push_back(std::chrono::duration<double, std::milli>(*paint - written[i]).count());
+  }
   std::printf("fed %.0f s at %.1f lines/s through %s\n", seconds, rate, name);
   std::printf("lines sent %d, received %zu, logged %d (all accepted)\n", sent.load(), shown.size(),
               logged);
@@ -144,7 +149,10 @@ int main(int argc, char** argv) {
               100 * cpu / wall);
   std::printf("line end to window updated: median %.2f ms, 99th percentile %.2f ms, max %.2f ms\n",
               Percentile(latency, 0.5), Percentile(latency, 0.99), Percentile(latency, 1.0));
-  std::printf("image repaints: %zu\n", watch.paints.size());
+  std::printf("line end to its field painted: median %.2f ms, 99th percentile %.2f ms\n",
+              Percentile(painted, 0.5), Percentile(painted, 0.99));
+  std::printf("repaints: image %zu, received field %zu\n", watch.paints.size(),
+              fieldWatch.paints.size());
   std::printf("messages shown: %zu\n", dialogs.messages.size());
   close(master);
   SetHandOver(nullptr);

@@ -16,8 +16,8 @@
 #include <random>
 
 #include "app/tavrolin.h"
-#include "platform/dialogs.h"
 #include "app/zeit_u.h"
+#include "platform/dialogs.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testdialogs.h"
 
@@ -45,7 +45,7 @@ double Ms(std::chrono::steady_clock::duration d) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   int passes = argc > 1 ? std::atoi(argv[1]) : 5;
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
   for (int p = 0; p < passes; ++p) {
     dialogs.fileAnswers.push_back(log);
     clickHandled = {};
-    QTimer::singleShot(20, &target, [&] {
+    QTimer::singleShot(5, &target, [&] {
       clickPosted = Clock::now();
       QPoint c = target.rect().center();
       QApplication::postEvent(&target,
@@ -94,15 +94,20 @@ int main(int argc, char** argv) {
                     : (std::to_string(Ms(clickHandled - clickPosted)) + " ms").c_str());
   }
 
-  // The message processing alone: one call per line with nothing pending.
+  // The message processing alone, with nothing pending: the window's, as a pass calls it
+  // after every line, and a look at the event queue for every line.
   auto t0 = Clock::now();
-  for (int i = 0; i < 86400; ++i) QApplication::processEvents();
+  for (int i = 0; i < 86400; ++i) form.ProcessMessages();
   double processing = Ms(Clock::now() - t0);
+  t0 = Clock::now();
+  for (int i = 0; i < 86400; ++i) QApplication::processEvents();
+  double everyLine = Ms(Clock::now() - t0);
 
   std::printf("\nday of 86400 lines: best %.1f ms, mean %.1f ms per pass (%.2f us per line)\n",
               best, total / passes, best * 1000 / 86400);
   std::printf("message processing: %.1f ms per pass (%.0f%% of the best pass)\n", processing,
               100 * processing / best);
+  std::printf("processing the messages after every line would cost %.1f ms\n", everyLine);
   std::printf("messages shown: %zu\n", dialogs.messages.size());
   return 0;
 }

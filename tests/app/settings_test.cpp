@@ -1,7 +1,11 @@
 #include <QComboBox>
 #include <QRadioButton>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
 
 #include "app/spinedit.h"
+#include "app/windowbounds.h"
 #include "tests/support/windowfixture.h"
 
 namespace {
@@ -102,6 +106,86 @@ TEST_F(Settings, WindowBoundsReadAndWrittenBack) {
   std::string ini = CloseAndDestroy();
   for (const char* line : {"Top=40\r\n", "Left=-20\r\n", "Width=150\r\n", "Height=90\r\n"})
     EXPECT_NE(ini.find(line), std::string::npos) << line;
+}
+
+// Hostile window bounds on the offscreen platform's one screen (800 x 800 at 0, 0): the
+// bounds the window takes (outer bounds; before the window is shown it has no frame)
+// are written back, and the window they give is mapped with its title bar on the screen.
+struct BoundsCase {
+  const char* what;
+  const char* ini;
+  QRect bounds;
+};
+
+constexpr int kMinW = kMinClientSize.width(), kMinH = kMinClientSize.height();
+
+const BoundsCase kBoundsCases[] = {
+    {"first start", "", {10, 10, 600, 300}},
+    {"width -5", "Width=-5", {10, 10, kMinW, 300}},
+    {"height 0", "Height=0", {10, 10, 600, kMinH}},
+    {"width and height 1", "Width=1\nHeight=1", {10, 10, kMinW, kMinH}},
+    {"the smallest size stays", "Width=120\nHeight=40", {10, 10, 120, 40}},
+    {"one below the smallest", "Width=119\nHeight=39", {10, 10, kMinW, kMinH}},
+    {"partly off the screen stays", "Left=-20\nTop=40\nWidth=150\nHeight=90", {-20, 40, 150, 90}},
+    {"title bar one pixel on the screen", "Left=799\nTop=-19", {799, -19, 600, 300}},
+    {"title bar just above the screen", "Left=100\nTop=-20", {100, 0, 600, 300}},
+    {"title bar just beside the screen", "Left=800", {200, 10, 600, 300}},
+    {"monitor gone to the upper right", "Left=99999\nTop=-99999", {200, 0, 600, 300}},
+    {"monitor gone to the lower left", "Left=-99999\nTop=99999", {0, 500, 600, 300}},
+    {"as large as the screen", "Left=0\nTop=0\nWidth=800\nHeight=800", {0, 0, 800, 800}},
+    {"larger than the screen", "Width=99999\nHeight=99999", {10, 10, 800, 800}},
+    {"larger than the screen, off it", "Left=5000\nWidth=1000\nHeight=900", {0, 0, 800, 800}},
+    {"ends of the integer range",
+     "Left=2147483647\nTop=-2147483648\nWidth=-2147483648\nHeight=-2147483648",
+     {800 - kMinW, 0, kMinW, kMinH}},
+};
+
+void PrintTo(const BoundsCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class HostileBounds : public WindowFixture, public ::testing::WithParamInterface<BoundsCase> {};
+
+TEST_P(HostileBounds, WindowCanBeSeenAndItsBoundsAreWrittenBack) {
+  const BoundsCase& c = GetParam();
+  const QRect& b = c.bounds;
+  EXPECT_EQ(Create("[Values]\n" + std::string(c.ini) + "\n").OuterBounds(), b);
+  std::string ini = CloseAndDestroy();
+  for (std::string line :
+       {"Left=" + std::to_string(b.left()), "Top=" + std::to_string(b.top()),
+        "Width=" + std::to_string(b.width()), "Height=" + std::to_string(b.height())})
+    EXPECT_NE(ini.find(line + "\n"), std::string::npos) << line << " in\n" << ini;
+  // The next start, from what was written.
+  TForm1& f = Create();
+  f.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f)) << "the window was never mapped";
+  QRect title(f.frameGeometry().topLeft(), QSize(f.frameGeometry().width(), 20));
+  EXPECT_TRUE(f.screen()->geometry().intersects(title));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostileBounds, ::testing::ValuesIn(kBoundsCases),
+                         [](const auto& info) {
+                           std::string n = info.param.what;
+                           for (char& ch : n)
+                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return n;
+                         });
+
+TEST_F(Settings, DraggedToTheSmallestSizeItStaysThere) {
+  // The window's minimum size is what a drag stops at; the frame is known once shown.
+  TForm1& f = Create();
+  f.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+  f.resize(1, 1);  // as far as the window lets a drag go
+  EXPECT_EQ(f.size(), kMinClientSize);
+  QRect dragged = f.frameGeometry();
+  CloseAndDestroy();
+  TForm1& again = Create();
+  again.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+  QTest::qWait(20);  // the bounds are applied again once the frame is known
+  EXPECT_EQ(again.frameGeometry(), dragged);
+  EXPECT_EQ(again.size(), kMinClientSize);
 }
 
 TEST_F(Settings, CommentsAndUnknownKeysSurvive) {

@@ -1,4 +1,5 @@
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -8,6 +9,7 @@
 
 #include "app/image.h"
 #include "app/spinedit.h"
+#include "tests/support/labelcheck.h"
 #include "tests/support/windowfixture.h"
 
 namespace {
@@ -47,7 +49,12 @@ TEST_F(Window, ControlsSitWhereDesigned) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.text.toStdString());
     EXPECT_EQ(r.w->parentWidget(), f.Panel1);
-    EXPECT_EQ(r.w->geometry(), r.rect);
+    if (qobject_cast<QLabel*>(r.w)) {  // labels take the width of their text
+      EXPECT_EQ(r.w->pos(), r.rect.topLeft());
+      EXPECT_GE(r.w->height(), r.rect.height());
+    } else {
+      EXPECT_EQ(r.w->geometry(), r.rect);
+    }
     QString text;
     if (auto* l = qobject_cast<QLabel*>(r.w)) text = l->text();
     if (auto* e = qobject_cast<QLineEdit*>(r.w)) text = e->text();
@@ -62,6 +69,12 @@ TEST_F(Window, ControlsSitWhereDesigned) {
   for (int i = 0; i < f.ComboPort->count(); ++i) items << f.ComboPort->itemText(i);
   EXPECT_EQ(items.join(","), "Com1,Com2,Com3,Com4,Com5,Com6,Com7,Com8,Com9");
   EXPECT_TRUE(f.ComboPort->isEditable());
+}
+
+TEST_F(Window, LabelsShowTheirWholeText) {
+  TForm1& f = Create();
+  f.show();
+  ExpectLabelsShowWholeText(f);
 }
 
 TEST_F(Window, PanelAtTheBottomAndImageFillsTheRest) {
@@ -162,6 +175,51 @@ TEST_F(Window, ChartIsShownOnlyWhenCopied) {
   // The green tolerance line at 50.02 Hz: row 0 + (218 * 0.48) = 104.64 -> 105.
   int row = 105;
   EXPECT_EQ(shown.pixel(200, row), qRgb(0, 128, 0));
+}
+
+// The texts a field showed whenever it was painted.
+class PaintedTexts : public QObject {
+ public:
+  std::vector<QString> texts;
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::Paint) texts.push_back(static_cast<QLineEdit*>(watched)->text());
+    return false;
+  }
+};
+
+TEST_F(Window, ChangesOfOneFrameArePaintedTogetherAndTheLastOneIsShown) {
+  TForm1& f = Create();
+  f.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+  QTest::qWait(50);
+  PaintedTexts painted;
+  f.EditRxData->installEventFilter(&painted);
+  // Received lines a few milliseconds apart, each handled as the live recorder does: the
+  // window paints at most once a frame of the screen (60 Hz here), yet shows the last.
+  QString last;
+  QElapsedTimer burst;
+  burst.start();
+  for (int i = 0; i < 30; ++i) {
+    last = QString("14:03:27 %1").arg(20000 + i);
+    f.ShowReceived(last.toStdString());
+    EXPECT_EQ(f.EditRxData->text(), last);  // the field is set at once
+    f.ProcessMessages();
+    QTest::qSleep(2);
+  }
+  const qint64 frames = burst.elapsed() * 60 / 1000 + 1;
+  QTest::qWait(100);
+  ASSERT_FALSE(painted.texts.empty());
+  EXPECT_LE(painted.texts.size(), static_cast<size_t>(std::min<qint64>(frames + 1, 20)));
+  EXPECT_EQ(painted.texts.back(), last);
+}
+
+TEST_F(Window, FieldTypedIntoShowsTheNextValueThoughItIsTheSame) {
+  TForm1& f = Create();
+  f.ShowFrequency("50.000");
+  QTest::keyClicks(f.EditFrequenz, "9");
+  ASSERT_EQ(f.EditFrequenz->text(), "50.0009");
+  f.ShowFrequency("50.000");
+  EXPECT_EQ(f.EditFrequenz->text(), "50.000");
 }
 
 }  // namespace

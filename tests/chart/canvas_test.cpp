@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <utility>
 
@@ -242,6 +244,69 @@ TEST(Bitmap, StartsWhiteAndIgnoresPixelsOutside) {
   empty.Canvas().MoveTo(0, 0);
   empty.Canvas().LineTo(5, 5);
   empty.Canvas().TextOut(0, 0, "x");
+}
+
+// The smallest rectangle around the pixels that differ between two states.
+chart::TRect Differing(const std::vector<uint8_t>& before, const TBitmap& after) {
+  chart::TRect r;
+  for (int y = 0; y < after.Height(); ++y)
+    for (int x = 0; x < after.Width(); ++x) {
+      if (before[static_cast<size_t>(y) * after.Width() + x] == after.Pixel(x, y)) continue;
+      if (r.Empty()) {
+        r = {x, y, x + 1, y + 1};
+        continue;
+      }
+      r = {std::min(r.left, x), std::min(r.top, y), std::max(r.right, x + 1),
+           std::max(r.bottom, y + 1)};
+    }
+  return r;
+}
+
+TEST(Bitmap, TellsTheRectangleItChanged) {
+  TBitmap bmp(60, 40);
+  chart::TRect all = bmp.TakeChanged();  // new: changed all over
+  EXPECT_EQ(std::vector<int>({all.left, all.top, all.right, all.bottom}),
+            std::vector<int>({0, 0, 60, 40}));
+  EXPECT_TRUE(bmp.TakeChanged().Empty());
+  struct Case {
+    const char* what;
+    std::function<void(chart::TCanvas&)> draw;
+  } cases[] = {
+      {"pixel", [&](chart::TCanvas&) { bmp.SetPixel(7, 9, chart::clRed); }},
+      {"white on white", [&](chart::TCanvas&) { bmp.SetPixel(30, 30, chart::clWhite); }},
+      {"outside", [&](chart::TCanvas&) { bmp.SetPixel(60, 3, chart::clRed); }},
+      {"steep line",
+       [](chart::TCanvas& c) {
+         c.PenColor = chart::clRed;
+         c.MoveTo(20, 3);
+         c.LineTo(23, 35);
+       }},
+      {"the same line again",
+       [](chart::TCanvas& c) {
+         c.MoveTo(20, 3);
+         c.LineTo(23, 35);
+       }},
+      {"wide line, clipped",
+       [](chart::TCanvas& c) {
+         c.PenWidth = 2;
+         c.PenColor = chart::clGreen;
+         c.MoveTo(-100, 0);
+         c.LineTo(100, 20);
+       }},
+      {"text", [](chart::TCanvas& c) { c.TextOut(40, 30, "50"); }},
+      {"far away", [](chart::TCanvas& c) { c.TextOut(INT_MAX - 3, INT_MIN, "12"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<uint8_t> before = bmp.Pixels();
+    c.draw(bmp.Canvas());
+    const chart::TRect expected = Differing(before, bmp), taken = bmp.TakeChanged();
+    EXPECT_EQ(taken.Empty(), expected.Empty());
+    if (!expected.Empty()) {
+      EXPECT_EQ(std::vector<int>({taken.left, taken.top, taken.right, taken.bottom}),
+                std::vector<int>({expected.left, expected.top, expected.right, expected.bottom}));
+    }
+  }
 }
 
 }  // namespace

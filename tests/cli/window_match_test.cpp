@@ -78,7 +78,10 @@ class WindowMatch : public WindowFixture {
     form.reset();
     std::remove(name.c_str());  // no overwrite question
     TForm1& f = Create(ini);
-    // The chart takes the image control's size: the window less its 62-pixel panel.
+    // The chart takes the image control's size: the window less its 62-pixel panel. The
+    // tool draws charts smaller than the window's minimum size allows; the window is let
+    // go below it to draw them alike.
+    f.setMinimumSize(0, 0);
     f.SetOuterWidth(c.width);
     f.SetOuterHeight(c.height + 62);
     ASSERT_EQ(f.ChartArea().width, c.width);

@@ -16,6 +16,7 @@
 #include "app/deferredmessages.h"
 #include "app/image.h"
 #include "serial/qthandover.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/windowfixture.h"
 
 namespace {
@@ -63,6 +64,22 @@ class Live : public WindowFixture {
     ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
   void Settle(int ms = 200) { QTest::qWait(ms); }
+  // The device goes, and with it the name `link` leading to it, as the system removes
+  // it: a node left behind could soon be another program's pseudo-terminal.
+  void Unplug(const std::string& link = {}) {
+    if (!link.empty()) std::filesystem::remove(link);
+    close(master);
+    master = -1;
+  }
+  // Another pseudo-terminal takes the place of the unplugged one behind `link`.
+  void PlugInBehind(const std::string& link) {
+    int slave;
+    char name[128];
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    close(slave);
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(name, link);
+  }
   // Waits until the received field shows a line ending in `text`.
   bool Shown(const char* text) {
     return QTest::qWaitFor([&] { return form->EditRxData->text().endsWith(text); }, 5000);
@@ -138,21 +155,106 @@ TEST_F(Live, ReceptionGoesOnWhileAnErrorBoxIsOpen) {
       "2 further errors while receiving; the last one:\n'xyzzy' ist kein gültiger Integerwert");
 }
 
+// The device is reached through a stable name (a symlink, as in /dev/serial/by-id):
+// unplugged, the window waits for it without a box; plugged in again, it is another
+// node behind the same name and recording goes on in a new log.
 TEST_F(Live, DeviceUnpluggedWhileRecording) {
+  std::string link = dir.File("meter");
+  std::filesystem::create_symlink(slavePath, link);
   TForm1& f = CreateSerial();
+  f.ComboPort->setEditText(QString::fromStdString(link));
   StartPrimed();
   Send("20000\r\n19990\r\n");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return f.EditRxData->text().endsWith("19990"); }, 5000));
-  close(master);
-  master = -1;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.messages.empty(); }, 5000));
-  EXPECT_FALSE(f.Comm1.Enabled());
-  EXPECT_EQ(f.StartButt->text(), "Start");
+  ASSERT_TRUE(Shown("19990"));
+  At(14, 3, 30);
+  Unplug(link);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.Live.WaitingForDevice(); }, 5000));
+  std::string waiting = "waiting for " + link + " since 14:03:30";
+  EXPECT_EQ(f.windowTitle().toStdString(), "Tavrolin - " + waiting);
+  EXPECT_EQ(f.EditRxData->text().toStdString(), waiting);
+  EXPECT_EQ(f.StartButt->text(), "Stop");
   EXPECT_FALSE(f.Live.LogOpen());
-  EXPECT_NE(dialogs.messages[0].find("was lost"), std::string::npos) << dialogs.messages[0];
   EXPECT_EQ(dir.Read(LogName("20240315_140327")), "15.03.2024 14:03:27\r\n20000\r\n19990\r\n");
-  Settle();
-  EXPECT_EQ(dialogs.messages.size(), 1u);  // reported once
+  At(14, 3, 40);
+  PlugInBehind(link);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.Comm1.Enabled(); }, 5000));
+  EXPECT_EQ(f.windowTitle().toStdString(),
+            "Tavrolin - " + link + " back at 14:03:40 after a loss at 14:03:30");
+  Send("20010\r\n");
+  ASSERT_TRUE(Shown("20010"));
+  f.StartButt->click();
+  EXPECT_EQ(f.StartButt->text(), "Start");
+  EXPECT_EQ(f.windowTitle(), "Tavrolin");
+  EXPECT_EQ(dir.Read(LogName("20240315_140340")), "15.03.2024 14:03:40\r\n20010\r\n");
+  EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0];
+}
+
+TEST_F(Live, StopEndsTheWaitForTheDevice) {
+  TForm1& f = CreateSerial();
+  StartPrimed();
+  Unplug();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.Live.WaitingForDevice(); }, 5000));
+  f.StartButt->click();
+  EXPECT_EQ(f.StartButt->text(), "Start");
+  EXPECT_FALSE(f.Live.Recording());
+  EXPECT_EQ(f.windowTitle(), "Tavrolin");
+  EXPECT_TRUE(dialogs.messages.empty());
+}
+
+// A disk that fills while recording: one box, then Stop or closing the window works at
+// once, the log ends on a whole line and the settings are written.
+class LiveFullDisk : public Live {
+ protected:
+  FileSizeLimit limit;
+
+  TForm1& FillTheDisk() {
+    TForm1& f = CreateSerial();
+    StartPrimed();
+    limit.Set(300);  // the log's header and 39 values; the settings file still fits
+    std::string lines;
+    for (int i = 0; i < 60; ++i) lines += "20000\r\n";
+    Send(lines + "19990\r\n");
+    EXPECT_TRUE(Shown("19990"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs.messages.size() == 1; }, 5000));
+    Settle(1200);  // a second or two of ticks and values while full
+    Send("20000\r\n20000\r\n");
+    Settle(1200);
+    EXPECT_EQ(dialogs.messages.size(), 1u) << "told once";
+    EXPECT_EQ(f.windowTitle(), "Tavrolin - log not written since 14:03:27: disk full");
+    return f;
+  }
+  void ExpectWholeLines() {
+    std::string log = dir.Read(LogName("20240315_140327"));
+    ASSERT_GE(log.size(), 21u);
+    std::string values = log.substr(21);
+    EXPECT_EQ(values.size() % 7, 0u) << values;
+    for (size_t at = 0; at + 7 <= values.size(); at += 7)
+      EXPECT_TRUE(values.compare(at, 7, "20000\r\n") == 0 ||
+                  values.compare(at, 7, "19990\r\n") == 0)
+          << values.substr(at, 7);
+  }
+};
+
+TEST_F(LiveFullDisk, StopWorksAndTellsTheLoss) {
+  TForm1& f = FillTheDisk();
+  f.StartButt->click();
+  EXPECT_EQ(f.StartButt->text(), "Start");
+  EXPECT_FALSE(f.Comm1.Enabled());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.messages.size() == 2; }, 5000));
+  EXPECT_NE(dialogs.messages[1].find(
+                "values could not be written between 14:03:27 and 14:03:27: disk full"),
+            std::string::npos)
+      << dialogs.messages[1];
+  ExpectWholeLines();
+  std::string ini = CloseAndDestroy();
+  EXPECT_NE(ini.find("Port="), std::string::npos);
+}
+
+TEST_F(LiveFullDisk, ClosingTheWindowStillWritesTheSettings) {
+  FillTheDisk();
+  std::string ini = CloseAndDestroy();
+  EXPECT_NE(ini.find("Port="), std::string::npos);
+  ExpectWholeLines();
 }
 
 TEST_F(Live, ReplayDuringRecordingKeepsTheLog) {

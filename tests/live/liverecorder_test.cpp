@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iostream>
 
 #include "chart/grhilf.h"
 #include "live/commport.h"
 #include "platform/datetime.h"
 #include "platform/numtext.h"
 #include "tests/support/fakeview.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -53,6 +56,13 @@ class LiveCore : public ::testing::Test {
   void Receive(const std::string& bytes) {
     port.waiting += bytes;
     live.RxChar(static_cast<int>(port.waiting.size()));
+  }
+  std::vector<std::string> Logs() const {
+    std::vector<std::string> names;
+    for (auto& e : std::filesystem::directory_iterator(dir.path))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
   }
   int RedPixels() const {
     int n = 0;
@@ -244,19 +254,281 @@ TEST_F(LiveCore, PortThatCannotBeOpenedKeepsTheLogUntilTheNextStart) {
   EXPECT_TRUE(view.recording);
 }
 
-TEST_F(LiveCore, DeviceLostStopsAndSaysSoOnce) {
+// A device that goes away leaves the recording waiting; each Tick tries the name again,
+// and the values after its return go into a log of their own.
+class Reconnect : public LiveCore {
+ protected:
+  struct Heard : RecordingObserver {
+    std::vector<RecordingStatus> statuses;
+    void StatusChanged(RecordingStatus status) override { statuses.push_back(status); }
+  } heard;
+
+  Reconnect() { live.AddObserver(&heard); }
+  void Lose() {
+    live.DeviceLost("Error accessing specified device (Error: 5) ");
+    port.openError = "Error accessing specified device (Error: 2) ";
+  }
+  void ComeBack() { port.openError.clear(); }
+};
+
+TEST_F(Reconnect, WaitsThenResumesIntoANewLog) {
   StartPrimed();
-  Receive("20000\r\n19990\r\n");
-  live.DeviceLost("hang-up");
-  live.DeviceLost("hang-up");
-  EXPECT_FALSE(port.IsOpen());
-  EXPECT_FALSE(view.recording);
+  Receive("20000\r\n19990\r\n200");
+  At(14, 3, 30);
+  Lose();
+  Lose();  // reported once
+  EXPECT_TRUE(live.Recording());
+  EXPECT_TRUE(live.WaitingForDevice());
+  EXPECT_TRUE(view.recording) << "the button still stops";
   EXPECT_FALSE(live.LogOpen());
-  ASSERT_EQ(view.reports.size(), 1u);
-  EXPECT_EQ(view.reports[0],
-            "The connection to /dev/ttyUSB0 was lost (hang-up). Recording has stopped; the log "
-            "file NetzLog_20240315_140327.txt holds every value received until then.");
   EXPECT_EQ(dir.Read(kLog), std::string(kHeader) + "20000\r\n19990\r\n");
+  EXPECT_EQ(view.status, "waiting for /dev/ttyUSB0 since 14:03:30");
+  EXPECT_EQ(view.notes.back(),
+            "lost /dev/ttyUSB0 at 14:03:30 (Error accessing specified device (Error: 5)); "
+            "trying it again every second");
+  EXPECT_TRUE(view.reports.empty()) << "no box";
+  int opens = port.opens;
+  for (int i = 0; i < 5; ++i) live.Tick();  // still gone
+  EXPECT_EQ(Logs().size(), 1u);
+  At(14, 3, 40);
+  ComeBack();
+  live.Tick();
+  EXPECT_EQ(port.opens, opens + 1);
+  EXPECT_FALSE(live.WaitingForDevice());
+  EXPECT_EQ(view.status, "/dev/ttyUSB0 back at 14:03:40 after a loss at 14:03:30");
+  EXPECT_EQ(view.notes.back(),
+            "/dev/ttyUSB0 back at 14:03:40 (lost at 14:03:30); recording into "
+            "NetzLog_20240315_140340.txt");
+  Receive("00\r\n20010\r\n");  // the tail of the line the loss cut is no value
+  live.Stop();
+  EXPECT_EQ(dir.Read("NetzLog_20240315_140340.txt"), "15.03.2024 14:03:40\r\n20010\r\n");
+  EXPECT_EQ(Logs().size(), 2u);
+  EXPECT_EQ(heard.statuses, (std::vector<RecordingStatus>{
+                                RecordingStatus::Recording, RecordingStatus::WaitingForDevice,
+                                RecordingStatus::Recording, RecordingStatus::Stopped}));
+}
+
+TEST_F(Reconnect, SameDayKeepsTheChartWithThePenLifted) {
+  StartPrimed();
+  Receive("20000\r\n");
+  At(14, 33, 27);
+  Receive("20000\r\n");
+  int before = RedPixels();
+  ASSERT_GT(before, 0);
+  Lose();
+  At(15, 3, 27);
+  ComeBack();
+  live.Tick();
+  EXPECT_EQ(s.StartHour, 14);
+  EXPECT_EQ(view.startTime, "14:03:27");
+  Receive("20000\r\n");
+  EXPECT_EQ(RedPixels(), before) << "no line across the gap";
+  EXPECT_EQ(view.xValue, "1.0575");
+}
+
+TEST_F(Reconnect, LossAcrossMidnightResumesOnAFreshChart) {
+  At(23, 59, 50, 14);
+  live.Start("/dev/ttyUSB0");
+  s.PrevFrequency = 50;
+  live.SetLastDate(plat::Date());
+  Receive("20000\r\n");
+  At(23, 59, 58, 14);
+  Lose();
+  At(0, 0, 1, 15);
+  live.Tick();  // still gone
+  At(0, 0, 3, 15);
+  ComeBack();
+  live.Tick();
+  EXPECT_EQ(s.StartHour, 0);
+  EXPECT_EQ(view.date, "15.03.2024");
+  Receive("19990\r\n");
+  live.Stop();
+  EXPECT_EQ(Logs(), (std::vector<std::string>{"NetzLog_20240314_235950.txt",
+                                              "NetzLog_20240315_000003.txt"}));
+  EXPECT_EQ(dir.Read("NetzLog_20240314_235950.txt"), "14.03.2024 23:59:50\r\n20000\r\n");
+  EXPECT_EQ(dir.Read("NetzLog_20240315_000003.txt"), "15.03.2024 00:00:03\r\n19990\r\n");
+}
+
+TEST_F(Reconnect, StopEndsTheWait) {
+  StartPrimed();
+  Lose();
+  live.Stop();
+  ComeBack();
+  int opens = port.opens;
+  live.Tick();
+  EXPECT_EQ(port.opens, opens);
+  EXPECT_FALSE(live.Recording());
+  EXPECT_FALSE(view.recording);
+  EXPECT_EQ(view.status, "");
+  EXPECT_EQ(heard.statuses.back(), RecordingStatus::Stopped);
+  EXPECT_EQ(Logs().size(), 1u);
+}
+
+TEST_F(Reconnect, AnOpenThatFailsHalfWayIsClosedAndTriedAgain) {
+  StartPrimed();
+  Lose();
+  port.openError.clear();
+  port.failAfterOpen = "Error initializing Read/Write Buffers (Error: 5) ";
+  live.Tick();
+  EXPECT_FALSE(port.IsOpen());
+  EXPECT_TRUE(live.WaitingForDevice());
+  port.failAfterOpen.clear();
+  live.Tick();
+  EXPECT_TRUE(port.IsOpen());
+  EXPECT_FALSE(live.WaitingForDevice());
+}
+
+TEST_F(LiveCore, TheLogReachesTheSystemAtEveryTick) {
+  StartPrimed();
+  Receive("20000\r\n19990\r\n20010\r\n");
+  EXPECT_EQ(dir.Read(kLog), "") << "still in the buffer";
+  live.Tick();
+  EXPECT_EQ(dir.Read(kLog), std::string(kHeader) + "20000\r\n19990\r\n20010\r\n");
+}
+
+// The disk fills while values arrive: a limit on the size of this process's files
+// stands in for it.
+class DiskFull : public Reconnect {
+ protected:
+  void SetUp() override {
+    std::string why;
+    if (!FileSizeLimit::Available(why)) GTEST_SKIP() << why;
+  }
+  FileSizeLimit limit;
+  std::string sent;  // every value accepted, in order
+
+  // Sends `n` values one notification each; each is accepted.
+  void Values(int n) {
+    for (int i = 0; i < n; ++i) {
+      std::string v = std::to_string(19990 + static_cast<int>(sent.size() / 7) % 20);
+      sent += v + "\r\n";
+      Receive(v + "\r\n");
+    }
+  }
+  // The values that reached the logs, header lines left out, in order.
+  std::string Logged() const {
+    std::string all;
+    for (const std::string& name : Logs()) {
+      std::string log = dir.Read(name);
+      all += log.substr(log.find('\n') + 1);
+    }
+    return all;
+  }
+};
+
+TEST_F(DiskFull, ValuesAreCountedOnceFullAndTheLogGoesOnInANewOne) {
+  limit.Set(100);  // the first full buffer (128 bytes) is written part-way
+  StartPrimed();
+  Values(20);
+  ASSERT_EQ(view.reports.size(), 1u) << "told once";
+  EXPECT_EQ(view.reports[0],
+            "The log NetzLog_20240315_140327.txt cannot be written since 14:03:27 (disk full). "
+            "Values that cannot be written are counted until it works again.");
+  EXPECT_EQ(view.status, "log not written since 14:03:27: disk full");
+  for (int i = 0; i < 3; ++i) live.Tick();
+  EXPECT_EQ(view.reports.size(), 1u);
+  At(14, 3, 35);
+  limit.Lift();
+  live.Tick();
+  ASSERT_EQ(view.reports.size(), 2u);
+  EXPECT_EQ(view.reports[1],
+            "4 values could not be written between 14:03:27 and 14:03:35: disk full");
+  EXPECT_EQ(view.status, view.reports[1]);
+  EXPECT_EQ(view.notes.back(), "new log NetzLog_20240315_140335.txt after the gap");
+  Values(2);
+  live.Stop();
+  // Every value the disk took is whole, the lost ones are missing, no line is merged.
+  EXPECT_EQ(Logs(), (std::vector<std::string>{kLog, "NetzLog_20240315_140335.txt"}));
+  EXPECT_EQ(dir.Read(kLog), kHeader + sent.substr(0, 16 * 7));
+  EXPECT_EQ(dir.Read("NetzLog_20240315_140335.txt"),
+            "15.03.2024 14:03:35\r\n" + sent.substr(20 * 7));
+}
+
+TEST_F(DiskFull, StopWhileFullEndsTheLogOnItsLastWholeLine) {
+  limit.Set(100);
+  StartPrimed();
+  Values(20);
+  At(14, 3, 50);
+  live.Stop();
+  EXPECT_FALSE(live.Recording());
+  EXPECT_FALSE(view.recording);
+  EXPECT_EQ(dir.Read(kLog), kHeader + sent.substr(0, 11 * 7));
+  ASSERT_EQ(view.reports.size(), 2u);
+  EXPECT_EQ(view.reports[1],
+            "9 values could not be written between 14:03:27 and 14:03:50: disk full");
+  EXPECT_EQ(view.status, "");
+}
+
+TEST_F(DiskFull, DeviceLostWhileFullResumesOnceBothAreBack) {
+  limit.Set(100);
+  StartPrimed();
+  Values(20);
+  At(14, 4, 0);
+  Lose();
+  EXPECT_EQ(dir.Read(kLog), kHeader + sent.substr(0, 11 * 7));
+  limit.Lift();
+  At(14, 4, 5);
+  ComeBack();
+  live.Tick();
+  ASSERT_EQ(view.reports.size(), 2u);
+  EXPECT_EQ(view.reports[1],
+            "9 values could not be written between 14:03:27 and 14:04:05: disk full");
+  Values(1);
+  live.Stop();
+  EXPECT_EQ(Logs(), (std::vector<std::string>{kLog, "NetzLog_20240315_140405.txt"}));
+  EXPECT_EQ(Logged(), sent.substr(0, 11 * 7) + sent.substr(20 * 7));
+}
+
+TEST_F(DiskFull, ALogBegunWhileFullWithNoValueIsReplacedOnceItCanBeWritten) {
+  limit.Set(100);
+  StartPrimed();
+  Values(20);
+  limit.Set(10);  // not even a header line fits
+  At(0, 0, 1, 16);
+  Values(2);  // a new day: a new log, whose header cannot be written either
+  At(0, 0, 9, 16);
+  limit.Lift();
+  live.Tick();
+  ASSERT_EQ(view.reports.size(), 2u);
+  EXPECT_EQ(view.reports[1],
+            "11 values could not be written between 14:03:27 and 00:00:09: disk full");
+  Values(1);
+  live.Stop();
+  // The log of 00:00:01 would place the values after the gap at that time: it is gone.
+  EXPECT_EQ(Logs(), (std::vector<std::string>{kLog, "NetzLog_20240316_000009.txt"}));
+  EXPECT_EQ(dir.Read(kLog), kHeader + sent.substr(0, 11 * 7));
+  EXPECT_EQ(dir.Read("NetzLog_20240316_000009.txt"),
+            "16.03.2024 00:00:09\r\n" + sent.substr(22 * 7));
+}
+
+TEST_F(DiskFull, ALogThatCannotBeCreatedAtMidnightIsTriedAgain) {
+  std::string locked = dir.UnwritableFolder();
+  if (locked.empty()) GTEST_SKIP() << "no folder here refuses new files";
+  At(23, 59, 58, 14);
+  live.Start("/dev/ttyUSB0");
+  s.PrevFrequency = 50;
+  live.SetLastDate(plat::Date());
+  Values(1);
+  std::filesystem::current_path(locked);
+  At(0, 0, 1, 15);
+  Values(3);
+  ASSERT_EQ(view.reports.size(), 1u);
+  EXPECT_EQ(view.status, "log not written since 00:00:01: Dateizugriff verweigert");
+  live.Tick();
+  EXPECT_EQ(view.reports.size(), 1u);
+  std::filesystem::current_path(dir.path);
+  At(0, 0, 5, 15);
+  live.Tick();
+  ASSERT_EQ(view.reports.size(), 2u);
+  EXPECT_EQ(view.reports[1],
+            "3 values could not be written between 00:00:01 and 00:00:05: Dateizugriff verweigert");
+  EXPECT_EQ(view.notes.back(), "new log NetzLog_20240315_000005.txt");
+  Values(1);
+  live.Stop();
+  EXPECT_EQ(Logs(), (std::vector<std::string>{"NetzLog_20240314_235958.txt",
+                                              "NetzLog_20240315_000005.txt"}));
+  EXPECT_EQ(Logged(), sent.substr(0, 7) + sent.substr(4 * 7));
+  EXPECT_EQ(s.StartHour, 0);
 }
 
 TEST_F(LiveCore, ObserversHearAcceptedValuesAndStatus) {
@@ -287,6 +559,24 @@ TEST(CommPortSetUp, TheDevicesLine) {
   EXPECT_EQ(comm.Stopbits(), sb10);
   EXPECT_EQ(comm.Databits(), da8);
   EXPECT_EQ(comm.MonitorEvents(), kAllCommEvents);
+}
+
+TEST(CommPortSetUp, PresentLooksUpPathsOnly) {
+  TempDir dir;
+  TComm comm;
+  CommPort port(comm);
+  EXPECT_TRUE(port.Present(testsys::NullDevice()));
+  EXPECT_FALSE(port.Present("/dev/no-such-tty"));
+  EXPECT_FALSE(port.Present(dir.File("no-such-tty")));
+  EXPECT_TRUE(port.Present("Com3")) << "a port name is for Open to find";
+  std::string why;
+  if (!testsys::MakeLink(dir.File("gone"), dir.File("dangling"), why) ||
+      !testsys::MakeLink(testsys::NullDevice(), dir.File("by-id"), why)) {
+    std::cout << "links not checked: " << why << "\n";
+    return;
+  }
+  EXPECT_TRUE(port.Present(dir.File("by-id")));
+  EXPECT_FALSE(port.Present(dir.File("dangling")));
 }
 
 TEST(NewChartRule, StartsAtZeroHours) {

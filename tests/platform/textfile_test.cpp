@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/tempdir.h"
 
 using plat::EInOutError;
@@ -293,6 +294,73 @@ TEST_F(FullDiskTest, UnwrittenTextIsKeptAndCloseStillReleasesTheFile) {
   EXPECT_FALSE(f.IsOpen());
   EXPECT_EQ(ErrorOf([&] { f.Close(); }), 103);
   EXPECT_EQ(ErrorOf([&] { f.WriteLine("20000"); }), 103);
+}
+
+// A disk that fills while lines are written: whichever line meets the full buffer, the
+// file never holds part of a line once the rest could not be written.
+class FullDisk : public TextFileTest {
+ protected:
+  void SetUp() override {
+    std::string why;
+    if (!FileSizeLimit::Available(why)) GTEST_SKIP() << why;
+  }
+  FileSizeLimit limit;
+  TextFile f{128};
+  std::string expected;  // every line taken
+
+  void Open() {
+    f.Assign(dir.File("log.txt"));
+    f.Rewrite();
+    Line("15.03.2024 14:03:27");
+  }
+  void Line(const std::string& text) {
+    expected += text + "\r\n";
+    int error = ErrorOf([&] { f.WriteLine(text); });
+    EXPECT_TRUE(error == -1 || error == 101) << error;
+  }
+};
+
+TEST_F(FullDisk, AFailedWriteKeepsItsLineWhole) {
+  for (size_t at : {100u, 127u, 128u, 130u}) {
+    SCOPED_TRACE(at);
+    expected.clear();
+    limit.Set(at);  // the first full buffer is written part-way, or not at all
+    Open();
+    // Enough lines to fill the buffer again while the disk is still full.
+    for (int i = 0; i < 50; ++i) Line(std::to_string(20000 + i));
+    EXPECT_EQ(ErrorOf([&] { f.Flush(); }), 101);
+    limit.Lift();
+    f.Flush();
+    Line("19999");
+    f.Close();
+    EXPECT_EQ(dir.Read("log.txt"), expected);
+  }
+}
+
+TEST_F(FullDisk, DiscardCutsBackToTheLastWholeLine) {
+  limit.Set(100);
+  Open();
+  for (int i = 0; i < 20; ++i) Line(std::to_string(20000 + i));  // 21 + 140 bytes
+  int dropped = f.Discard();
+  EXPECT_FALSE(f.IsOpen());
+  std::string kept = dir.Read("log.txt");
+  EXPECT_EQ(kept, expected.substr(0, 98)) << "the header and 11 lines; the 12th was cut";
+  EXPECT_EQ(dropped, 9);
+  EXPECT_EQ(ErrorOf([&] { f.Close(); }), 103);
+  EXPECT_EQ(f.Discard(), 0);
+}
+
+TEST_F(TextFileTest, SyncWritesTheBufferFirst) {
+  TextFile f;
+  f.Assign(dir.File("log.txt"));
+  f.Rewrite();
+  f.WriteLine("20000");
+  f.Sync();
+  EXPECT_EQ(SizeOnDisk("log.txt"), 7);
+  f.Assign("/dev/full");  // a device: nothing to put on a disk, but the flush fails
+  f.Rewrite();
+  f.WriteLine("20000");
+  EXPECT_EQ(ErrorOf([&] { f.Sync(); }), 101);
 }
 
 TEST_F(TextFileTest, FailedOpenLeavesTheFileClosed) {

@@ -3,13 +3,17 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 #include <cstring>
 
 #include "app/image.h"
+#include "app/qtdialogs.h"
 #include "app/spinedit.h"
 #include "chart/grhilf.h"
 #include "replay/logreplay.h"
+#include "tests/support/fifo.h"
+#include "tests/support/shownbox.h"
 #include "tests/support/windowfixture.h"
 
 namespace {
@@ -231,6 +235,21 @@ TEST_F(Replay, ClosingTheWindowDuringAPassEndsIt) {
   EXPECT_EQ(f.Replay.LineNo(), 2);
 }
 
+TEST_F(Replay, WindowClosedThroughItsMessagesDuringAPass) {
+  // The close comes as a message while the pass draws: the pass still looks at its
+  // messages often enough to stop long before its end.
+  TForm1& f = CreateInFileMode();
+  const int lines = 200000;
+  dir.Write("log.txt", Log({"15.03.2024 00:00:00"}) + Repeat("20000", lines));
+  QTimer::singleShot(5, &f, [&] { f.close(); });
+  StartWith("log.txt");
+  EXPECT_FALSE(f.S.ChartBmp);
+  EXPECT_FALSE(f.Replay.FileOpen());
+  EXPECT_GT(f.Replay.LineNo(), 1);
+  EXPECT_LT(f.Replay.LineNo(), lines + 1);
+  EXPECT_TRUE(dialogs.messages.empty());
+}
+
 }  // namespace
 
 namespace {
@@ -293,5 +312,118 @@ TEST_F(Replay, TypedWidthRedrawsAtOnceAndAgainWhenClamped) {
   EXPECT_EQ(widths, (std::vector<double>{9, 99, 50}));
   EXPECT_EQ(f.SpinEditXMax->Text(), "50");
 }
+
+}  // namespace
+
+namespace {
+
+// Hostile logs through the window with its real message boxes on the offscreen screen:
+// each row is a file and the boxes the window shows for it.
+class WindowBoxes : public QtDialogs {
+ public:
+  std::string file;  // the open dialog's answer
+  std::vector<ShownBox> shown;
+
+  void ShowMessage(const std::string& text) override {
+    shown.emplace_back();
+    CloseNextBox(shown.back());
+    QtDialogs::ShowMessage(text);
+  }
+  bool ChooseFile(const plat::FileDialogOptions&, std::string& fileName) override {
+    fileName = file;
+    return true;
+  }
+  void ShowModal(plat::ModalWindow& window) override {  // the start time of a file without header
+    auto& f2 = dynamic_cast<TForm2&>(window);
+    f2.EditStartZeit->setText("14:03:27");
+    f2.EditDatum->setText("15.03.2024");
+    f2.ButtonOKClick();
+  }
+};
+
+struct WindowLog {
+  const char* what;
+  std::string content;  // "" for a FIFO
+  std::vector<std::string> boxes;
+};
+
+std::string DayWithLfAlone() {
+  std::string text = "15.03.2024 14:03:27\n";
+  for (int i = 0; i < 86400; ++i) text += "20000\n";
+  return text;
+}
+
+const WindowLog kWindowLogs[] = {
+    {"a line of 10 MB",
+     "15.03.2024 14:03:27\r\n" + std::string(10 * 1024 * 1024, '7') + "\r\n",
+     {"Error in line 2: \n\r" + std::string(200, '7') + "\u2026 (10,485,760 characters)"}},
+    {"a day logged with LF alone",
+     DayWithLfAlone(),
+     {"Error in line 1: \n\r" + DayWithLfAlone().substr(0, 200) + "\u2026 (518,419 characters)"}},
+    {"a NUL in a bad line",
+     "15.03.2024 14:03:27\r\n" +
+         std::string("20\0"
+                     "0",
+                     4) +
+         "\r\n",
+     {"Error in line 2: \n\r20\\00"}},
+    {"a NUL in a value",
+     "15.03.2024 14:03:27\r\n" +
+         std::string("2\0"
+                     "000",
+                     5) +
+         "\r\n",
+     {"'2\\0000' ist kein gültiger Integerwert"}},
+    {"a FIFO", "", {"{fifo} is a FIFO, not a regular file: only regular files can be replayed"}},
+};
+
+void PrintTo(const WindowLog& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class HostileLogs : public Replay, public ::testing::WithParamInterface<WindowLog> {};
+
+TEST_P(HostileLogs, TheWindowShowsBoxesThatFitTheScreen) {
+  const WindowLog& c = GetParam();
+  TForm1& f = CreateInFileMode();
+  f.show();
+  WindowBoxes boxes;
+  boxes.file = dir.File("log.txt");
+  std::string why;
+  if (c.content.empty()) {
+    if (!MakeFifo(boxes.file, why)) GTEST_SKIP() << why;
+  } else {
+    dir.Write("log.txt", c.content);
+  }
+  plat::SetDialogs(&boxes);
+  {
+    FifoUnblocker unblocker(boxes.file);
+    f.StartButt->click();
+    EXPECT_FALSE(unblocker.Unblocked()) << "the window blocked in opening a FIFO";
+  }
+  plat::SetDialogs(&dialogs);
+  ASSERT_EQ(boxes.shown.size(), c.boxes.size());
+  for (size_t i = 0; i < c.boxes.size(); ++i) {
+    QString expected =
+        QString::fromStdString(c.boxes[i]).replace("{fifo}", dir.File("log.txt").c_str());
+    EXPECT_EQ(boxes.shown[i].text, expected);
+    EXPECT_TRUE(boxes.shown[i].Fits());
+  }
+  EXPECT_FALSE(f.Replay.PassRunning());
+  // The window goes on: the next file is replayed.
+  std::filesystem::remove(dir.File("log.txt"));
+  dir.Write("log.txt", Log({"15.03.2024 14:03:27", "20000"}));
+  StartWith("log.txt");
+  EXPECT_FALSE(f.Replay.Busy());
+  EXPECT_TRUE(dialogs.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostileLogs, ::testing::ValuesIn(kWindowLogs),
+                         [](const auto& info) {
+                           std::string n = info.param.what;
+                           for (char& ch : n)
+                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return n;
+                         });
 
 }  // namespace

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <vector>
+
 #include "platform/datetime.h"
 #include "platform/numtext.h"
 #include "replay/logreplay.h"
 #include "tests/support/fakeview.h"
+#include "tests/support/fifo.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testdialogs.h"
 
@@ -200,6 +204,147 @@ TEST_F(ReplayCore, WithoutAChoiceNothingIsDrawn) {
   replay.Redraw();
   EXPECT_FALSE(s.ChartBmp);
   EXPECT_EQ(view.chartsReady, 0);
+}
+
+// Hostile logs: each row is a file and the boxes its pass shows.
+struct HostileLog {
+  const char* what;
+  std::string content;
+  std::vector<std::string> messages;
+};
+
+const std::string kHeader = "15.03.2024 14:03:27\r\n";
+const std::string kEllipsis = "\u2026";
+
+std::string LfOnlyDay() {
+  std::string text = "15.03.2024 14:03:27\n";
+  for (int i = 0; i < 86400; ++i) text += "20000\n";
+  return text;
+}
+
+const HostileLog kHostileLogs[] = {
+    {"a line of 10 MB",
+     kHeader + std::string(10 * 1024 * 1024, '7') + "\r\n",
+     {"Error in line 2: \n\r" + std::string(200, '7') + kEllipsis + " (10,485,760 characters)"}},
+    {"a day logged with LF alone",
+     LfOnlyDay(),
+     {"Error in line 1: \n\r" + LfOnlyDay().substr(0, 200) + kEllipsis + " (518,419 characters)"}},
+    {"a line of 200 characters is shown whole",
+     kHeader + std::string(200, 'x') + "\r\n",
+     {"Error in line 2: \n\r" + std::string(200, 'x')}},
+    {"a line of 201 characters",
+     kHeader + std::string(201, 'x') + "\r\n",
+     {"Error in line 2: \n\r" + std::string(200, 'x') + kEllipsis + " (201 characters)"}},
+    {"a NUL inside a bad line",
+     kHeader + std::string("ab\0cd\0e", 7) + "\r\n20000\r\n",
+     {"Error in line 2: \n\rab\\0cd\\0e"}},
+    {"a NUL beyond the part shown",
+     kHeader + std::string(250, 'x') + std::string(1, '\0') + "y\r\n",
+     {"Error in line 2: \n\r" + std::string(200, 'x') + kEllipsis + " (252 characters)"}},
+    {"a character of two bytes across the cut",
+     kHeader + std::string(199, 'a') + "\xC3\xA4" + std::string(10, 'b') + "\r\n",
+     {"Error in line 2: \n\r" + std::string(199, 'a') + kEllipsis + " (211 characters)"}},
+};
+
+void PrintTo(const HostileLog& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class HostileLogs : public ReplayCore, public ::testing::WithParamInterface<HostileLog> {};
+
+TEST_P(HostileLogs, BoxesShowABoundedVisibleLine) {
+  asker.date = "15.03.2024";
+  asker.time = "14:03:27";
+  Replay(GetParam().content);
+  EXPECT_EQ(dialogs.messages, GetParam().messages);
+  EXPECT_FALSE(replay.Busy());
+  EXPECT_EQ(view.chartsReady, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostileLogs, ::testing::ValuesIn(kHostileLogs),
+                         [](const auto& info) {
+                           std::string n = info.param.what;
+                           for (char& ch : n)
+                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return n;
+                         });
+
+TEST_F(ReplayCore, AValueWithANulEndsThePassWithItsWholeText) {
+  try {
+    Replay(kHeader +
+           std::string("2\0"
+                       "000",
+                       5) +
+           "\r\n");
+    ADD_FAILURE() << "no error";
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "'2\\0000' ist kein gültiger Integerwert");
+  }
+}
+
+// Files that are no regular files: refused before they are opened, so nothing blocks.
+TEST_F(ReplayCore, FilesThatAreNotRegularAreRefusedBeforeOpening) {
+  auto refused = [](const std::string& name, const char* kind) {
+    return name + " is a " + kind + ", not a regular file: only regular files can be replayed";
+  };
+  struct Case {
+    std::string name, error;
+  };
+  const std::string null = testsys::NullDevice();
+  std::vector<Case> cases = {
+      {null, refused(null, "device")},
+      {dir.path.string(), "Dateizugriff verweigert"},  // as ever: its opening is refused
+  };
+  const std::string fifo = dir.File("fifo"), link = dir.File("link-to-fifo");
+  std::string why;
+  if (MakeFifo(fifo, why)) {
+    cases.push_back({fifo, refused(fifo, "FIFO")});
+    if (testsys::MakeLink(fifo, link, why)) cases.push_back({link, refused(link, "FIFO")});
+  }
+  if (cases.size() < 4) std::cout << "not all kinds checked: " << why << "\n";
+  FifoUnblocker unblocker(fifo);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    replay.Choose(c.name);
+    try {
+      replay.Pass();
+      ADD_FAILURE() << "no error";
+    } catch (const std::exception& e) {
+      EXPECT_EQ(e.what(), c.error);
+    }
+    EXPECT_FALSE(replay.FileOpen());
+    EXPECT_FALSE(replay.PassRunning());
+  }
+  EXPECT_FALSE(unblocker.Unblocked()) << "a FIFO was opened for reading";
+  EXPECT_EQ(asker.asked, 0);
+  // A link to a log is the log.
+  dir.Write("log.txt", Log({"15.03.2024 14:03:27", "20000"}));
+  if (!testsys::MakeLink(dir.File("log.txt"), dir.File("link.txt"), why)) return;
+  replay.Choose(dir.File("link.txt"));
+  replay.Pass();
+  EXPECT_EQ(view.chartsReady, 1);
+}
+
+TEST(ReplayHelpers, XAxisGivesTheDoublesOfTheWholeFormula) {
+  // Each line's X is the start's hours less the left edge plus i seconds, all in
+  // extended precision and rounded to a double once: taking the start's part once per
+  // pass must not change a single bit.
+  const plat::TDateTime starts[] = {plat::EncodeTime(14, 3, 27, 0), plat::EncodeTime(13, 0, 0, 0),
+                                    plat::EncodeTime(23, 59, 59, 999), plat::EncodeTime(0, 0, 0, 1),
+                                    plat::EncodeTime(7, 41, 13, 517)};
+  for (plat::TDateTime start : starts) {
+    for (int32_t offset : {0, 3, -2}) {
+      const int32_t hour = ReplayStartHour(start, offset);
+      const ReplayXAxis axis(start, hour);
+      for (int32_t i : {0, 1, 7, 3599, 3600, 43201, 86399, 604799}) {
+        SCOPED_TRACE(std::to_string(start) + " " + std::to_string(offset) + " " +
+                     std::to_string(i));
+        const double whole = static_cast<double>(HoursOfDay(start) - hour + i / 3600.0L);
+        EXPECT_EQ(axis.X(i), whole);
+        EXPECT_EQ(ReplayX(start, hour, i), whole);
+      }
+    }
+  }
 }
 
 TEST(ReplayHelpers, HeaderShape) {

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "app/zeit_u.h"
+#include "tests/support/labelcheck.h"
 #include "tests/support/testdialogs.h"
 
 #include <gtest/gtest.h>
@@ -32,10 +33,13 @@ TEST(StartTimeDialog, LaidOutAsDesigned) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.text.toStdString());
-    EXPECT_EQ(r.w->geometry(), r.rect);
     EXPECT_EQ(r.w->font().bold(), r.bold);
-    if (auto* l = qobject_cast<QLabel*>(r.w)) {
+    if (auto* l = qobject_cast<QLabel*>(r.w)) {  // labels take the width of their text
       EXPECT_EQ(l->text(), r.text);
+      EXPECT_EQ(l->pos(), r.rect.topLeft());
+      EXPECT_GE(l->height(), r.rect.height());
+    } else {
+      EXPECT_EQ(r.w->geometry(), r.rect);
     }
   }
   EXPECT_FALSE(f.ButtonOK->isDefault());
@@ -47,6 +51,12 @@ TEST(StartTimeDialog, LaidOutAsDesigned) {
   };
   EXPECT_EQ(nextStop(f.EditStartZeit), f.ButtonOK);
   EXPECT_EQ(nextStop(f.ButtonOK), f.EditDatum);
+}
+
+TEST(StartTimeDialog, LabelsShowTheirWholeText) {
+  TForm2 f;
+  f.show();
+  ExpectLabelsShowWholeText(f);
 }
 
 TEST(StartTimeDialog, OkChecksOnlyTheShapes) {

@@ -46,11 +46,7 @@ for _ in $(seq 100); do
   sleep 0.05
 done
 
-# The unplug and replug through the simulator still loses lines now and then under
-# Wine (about one run in four); it runs only when asked for with TAVROLIN_WINE_UNPLUG=1.
-filter=ComPortTest.*
-[ "${TAVROLIN_WINE_UNPLUG:-}" = 1 ] && filter='*'
 windows() { echo "Z:$1"; }
 TAVROLIN_TEST_COM_PAIR=COM5,COM6 TAVROLIN_TEST_COM_SIM=COM7 \
   TAVROLIN_TEST_SIM_SENT="$(windows "$links/sent1.txt");$(windows "$links/sent2.txt")" \
-  "$run" "$exe" --gtest_filter="$filter"
+  "$run" "$exe"

@@ -20,6 +20,8 @@ class FakeView : public RecorderView {
   int chartsReady = 0;
   int messagePasses = 0;
   std::vector<std::string> reports;
+  std::string status;
+  std::vector<std::string> notes;
   std::function<void()> onProcessMessages;  // acts "while the user's input is handled"
 
   void ShowReceived(const std::string& t) override { received = t; }
@@ -35,13 +37,16 @@ class FakeView : public RecorderView {
     ++messagePasses;
     if (onProcessMessages) onProcessMessages();
   }
+  void ShowStatus(const std::string& t) override { status = t; }
+  void Note(const std::string& t) override { notes.push_back(t); }
 };
 
 class FakePort : public Port {
  public:
-  std::string waiting;     // bytes the device has sent and nobody has read
-  std::string openError;   // Open raises this when not empty
-  bool readFails = false;  // Read returns -1
+  std::string waiting;        // bytes the device has sent and nobody has read
+  std::string openError;      // Open raises this when not empty
+  std::string failAfterOpen;  // Open opens the device, then raises this when not empty
+  bool readFails = false;     // Read returns -1
   int bufSize = 4096;
   int opens = 0;
 
@@ -50,6 +55,7 @@ class FakePort : public Port {
     device = name;
     open = true;
     ++opens;
+    if (!failAfterOpen.empty()) throw std::runtime_error(failAfterOpen);
   }
   void Close() override { open = false; }
   bool IsOpen() const override { return open; }

@@ -4,6 +4,7 @@
 // says why, and the test skips with that reason.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,19 @@ bool IsFifo(const std::string& path);
 // Opens the FIFO at `path` at both ends at once and closes it again, which sets free
 // whoever waits for a partner on it.
 void KickFifo(const std::string& path);
+// Opens the FIFO at `path` for writing without waiting and closes it again: true when a
+// reader was waiting on it (it then reads an empty file).
+bool WakeFifoReader(const std::string& path);
+// Makes a local socket bound to `path` (closed again; the name stays); false with the
+// reason.
+bool MakeSocket(const std::string& path, std::string& why);
+
+// A disk that fills up at `bytes`, for this process only: while the limit is set, writes
+// beyond that many bytes into any file fail half-way or at once, as on a full disk.
+// False with the reason where the system has no such limit.
+bool LimitFileSize(size_t bytes, std::string& why);
+// Lifts the limit again.
+void UnlimitFileSize();
 // The null device: takes what is written, reads as empty.
 std::string NullDevice();
 

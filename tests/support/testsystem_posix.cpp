@@ -1,6 +1,9 @@
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +58,54 @@ bool IsFifo(const std::string& path) {
 void KickFifo(const std::string& path) {
   std::signal(SIGPIPE, SIG_IGN);  // a write set free finds no reader
   close(open(path.c_str(), O_RDWR | O_NONBLOCK));
+}
+
+bool WakeFifoReader(const std::string& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);  // fails unless a reader waits
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+bool MakeSocket(const std::string& path, std::string& why) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+  const bool bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  if (!bound) why = std::strerror(errno);
+  if (fd >= 0) close(fd);
+  return bound;
+}
+
+namespace {
+
+rlimit gUnlimited{};
+bool gLimited = false;
+
+}  // namespace
+
+// Needs no privileges, unlike a small file system mounted for the test. A write beyond
+// the limit fails with EFBIG, which the run time reports as a full disk (101).
+bool LimitFileSize(size_t bytes, std::string& why) {
+  if (!gLimited && getrlimit(RLIMIT_FSIZE, &gUnlimited) != 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  signal(SIGXFSZ, SIG_IGN);  // the write fails instead of ending the test
+  rlimit limit = gUnlimited;
+  limit.rlim_cur = bytes;
+  if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  gLimited = true;
+  return true;
+}
+
+void UnlimitFileSize() {
+  if (gLimited) setrlimit(RLIMIT_FSIZE, &gUnlimited);
+  gLimited = false;
 }
 
 std::string NullDevice() {

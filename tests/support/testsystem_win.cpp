@@ -67,6 +67,22 @@ bool IsFifo(const std::string&) {
 
 void KickFifo(const std::string&) {}
 
+bool WakeFifoReader(const std::string&) {
+  return false;
+}
+
+bool MakeSocket(const std::string&, std::string& why) {
+  why = "Windows has no sockets among its files";
+  return false;
+}
+
+bool LimitFileSize(size_t, std::string& why) {
+  why = "Windows has no limit on the size of a process's files to stand in for a full disk";
+  return false;
+}
+
+void UnlimitFileSize() {}
+
 std::string NullDevice() {
   return "NUL";
 }

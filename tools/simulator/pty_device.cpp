@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <system_error>
@@ -15,6 +16,9 @@
 namespace sim {
 
 namespace {
+
+// How long an unplug waits for a reader whose queue it cannot see.
+constexpr int kBlindWaitMs = 1000;
 
 [[noreturn]] void Fail(const char* what) {
   throw std::system_error(errno, std::generic_category(), what);
@@ -95,7 +99,11 @@ void PtyDevice::Service() {
 void PtyDevice::AwaitTaken(int bound_ms) {
   // A second descriptor of the port, only to see how much waits in its input queue.
   const int fd = open(path_.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return;
+  if (fd < 0) {
+    // Held exclusively: a reader that keeps up takes the lines in far less than this.
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(bound_ms, kBlindWaitMs)));
+    return;
+  }
   // Bytes just written may still be on their way into the queue: it must be seen empty
   // a few times in a row.
   constexpr int kStep = 10, kEmptyChecks = 3;

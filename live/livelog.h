@@ -1,0 +1,71 @@
+// The live log file as the recorder writes it: whole value lines only, on their way to
+// the disk within a bound, and a disk that fills up costs whole values, which are
+// counted and reported once. The recorder decides names, headers and when a log begins.
+//
+// While a write fails (a full disk, a quota, a device error) no further value is written:
+// the text the file could not take stays in its buffer (a line is never cut), later
+// values are counted as lost, and Tick tries the kept text again once a second. The
+// first failure is reported once and shown as the status; when writing works again,
+// "N values could not be written between hh:mm:ss and hh:mm:ss: disk full" is reported.
+// The failure outlasts a Close (a change of date, a lost device): it ends when a log can
+// be written again, or with ReportLoss at Stop.
+#pragma once
+
+#include <string>
+
+#include "live/recorderview.h"
+#include "platform/datetime.h"
+#include "platform/textfile.h"
+
+class LiveLog {
+ public:
+  explicit LiveLog(RecorderView& view) : view_(view) {}
+
+  // Creates the file `name` (emptying one of that name) with `header` as its first line.
+  // Raises the file's error when it cannot be created; a failure that is going on stays.
+  void Open(const std::string& name, const std::string& header);
+  bool IsOpen() const { return file_.IsOpen(); }
+  const std::string& Name() const { return file_.Name(); }
+  // Value lines taken since Open, written or still buffered.
+  int Values() const { return values_; }
+
+  // Appends one value line; while writing fails the value is counted instead. On a
+  // closed log, raises 103 as the file does, unless a failure is going on.
+  void Append(const std::string& value);
+  // About once a second: the buffered text reaches the system, and once a minute the
+  // disk; while writing fails, the kept text is tried again. Returns true when a
+  // failure has just ended that cost values (the log has a gap from then on). Never
+  // raises.
+  bool Tick();
+  // Ends the file: the rest is written and put on the disk. When that fails, the file is
+  // cut back to its last whole line and the lines dropped are counted. Never raises.
+  void Close();
+  // Ends the file and removes it (a log that holds no value). Never raises.
+  void CloseAndRemove();
+
+  // A log could not be created in the middle of a recording: a failure begins (or goes
+  // on) and values are counted until one can be written.
+  void CannotOpen(const std::exception& error);
+  bool Failing() const { return failing_; }
+  // At the end of a recording: reports the values lost by a failure that is still going
+  // on, and forgets them.
+  void ReportLoss();
+
+  static constexpr int kSyncSeconds = 60;
+
+ private:
+  void Failed(const std::exception& error);
+  bool Recovered();  // true when values were lost
+  std::string LossText(int lost, plat::TDateTime until) const;
+
+  RecorderView& view_;
+  plat::TextFile file_;
+  std::string path_;  // the file, wherever the current folder may have moved since
+  int values_ = 0;
+  bool unsynced_ = false;  // written to the system since the last sync
+  plat::TDateTime lastSync_ = 0;
+  bool failing_ = false;
+  int lost_ = 0;  // values not written since the failure began
+  plat::TDateTime failedAt_ = 0;
+  std::string reason_;  // of the failure, as the user reads it
+};

@@ -1,0 +1,18 @@
+// File kinds on POSIX systems: stat follows links, so a link to a FIFO is a FIFO.
+#include <sys/stat.h>
+
+#include "platform/fileinfo.h"
+
+namespace plat {
+
+FileKind KindOfFile(const std::string& name) {
+  struct stat st;
+  if (::stat(name.c_str(), &st) != 0) return FileKind::Missing;
+  if (S_ISREG(st.st_mode)) return FileKind::Regular;
+  if (S_ISDIR(st.st_mode)) return FileKind::Directory;
+  if (S_ISFIFO(st.st_mode)) return FileKind::Fifo;
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return FileKind::Device;
+  return FileKind::Other;
+}
+
+}  // namespace plat

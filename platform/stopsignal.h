@@ -1,0 +1,16 @@
+// The requests to end a program that runs without a window (Ctrl+C, the service
+// manager's stop), so that its loop can end the recording cleanly instead of the
+// process ending in the middle of a write.
+#pragma once
+
+namespace plat {
+
+// From now on SIGINT and SIGTERM (on Windows: the console's Ctrl+C, Ctrl+Break and close,
+// log-off and shut-down) no longer end the process but are remembered; a file that
+// reaches the process's size limit fails its write like a full disk instead of ending
+// the process (SIGXFSZ). Call once, from the main thread, before other threads start.
+void CatchStopSignals();
+// True once a request to end has arrived.
+bool StopRequested();
+
+}  // namespace plat

@@ -1,0 +1,101 @@
+#include "tools/recorder/options.h"
+
+namespace {
+
+const OptionSpec* Find(const std::string& name) {
+  for (const OptionSpec& spec : RecordOptionSpecs())
+    if (spec.name == name) return &spec;
+  return nullptr;
+}
+
+// Takes the option at args[i] (and its value), moving i past what it used.
+void TakeOption(const std::vector<std::string>& args, size_t& i, RecordOptions& o) {
+  std::string name = args[i], value;
+  size_t eq = name.find('=');
+  bool inlineValue = eq != std::string::npos;
+  if (inlineValue) {
+    value = name.substr(eq + 1);
+    name.resize(eq);
+  }
+  const OptionSpec* spec = Find(name);
+  if (!spec) throw UsageError("unknown option " + name);
+  if (spec->valueName.empty()) {
+    if (inlineValue) throw UsageError(name + " takes no value");
+  } else if (!inlineValue) {
+    if (i + 1 >= args.size()) throw UsageError(name + " needs a " + spec->valueName);
+    value = args[++i];
+  }
+  if (!spec->valueName.empty() && value.empty())
+    throw UsageError(name + " needs a " + spec->valueName);
+  spec->apply(o, value);
+}
+
+}  // namespace
+
+const std::vector<OptionSpec>& RecordOptionSpecs() {
+  static const std::vector<OptionSpec> specs = {
+      {"--dir", "FOLDER", "write the logs into FOLDER (default: the current folder)",
+       [](RecordOptions& o, const std::string& v) { o.dir = v; }},
+      {"--help", "", "show this text and exit",
+       [](RecordOptions& o, const std::string&) { o.help = true; }},
+  };
+  return specs;
+}
+
+RecordOptions ParseRecordOptions(const std::vector<std::string>& args) {
+  RecordOptions o;
+  std::vector<std::string> ports;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i].size() > 1 && args[i][0] == '-')
+      TakeOption(args, i, o);
+    else
+      ports.push_back(args[i]);
+  }
+  if (o.help) return o;
+  if (ports.empty()) throw UsageError("no port given");
+  if (ports.size() > 1) throw UsageError("one port only, not " + ports[0] + " and " + ports[1]);
+  o.port = ports[0];
+  return o;
+}
+
+// What names a port, and what ends the program, on this system.
+#ifdef _WIN32
+const char* const kPortNames = "(COM1,\nCOM2, ...)";
+const char* const kStopRequests = "Ctrl+C, Ctrl+Break or closing the console";
+#else
+const char* const kPortNames =
+    "(a device path such\n"
+    "as /dev/ttyUSB0 or /dev/serial/by-id/..., or Com1 ... Com9 for /dev/ttyS0 ...\n"
+    "/dev/ttyS8)";
+const char* const kStopRequests = "Ctrl+C or SIGTERM";
+#endif
+
+std::string RecordUsage() {
+  std::string text =
+      "Usage: tavrolin-record PORT [options]\n"
+      "\n"
+      "Records the mains frequency from the measuring device on PORT " +
+      std::string(kPortNames) +
+      " without a window: 4800 baud, 8 data bits, no parity, one stop bit.\n"
+      "Every accepted value goes into NetzLog_yyyymmdd_hhmmss.txt, a new log at every\n"
+      "change of date, as the window writes them.\n"
+      "\n"
+      "A device that goes away is tried again every second; recording goes on in a new\n"
+      "log once it is back. A disk that fills up costs whole values, which are counted\n"
+      "and reported. What was received reaches the system within a second and the disk\n"
+      "within a minute. " +
+      std::string(kStopRequests) +
+      " ends the recording after writing the log.\n"
+      "Events (opened, lost, back, new log, write errors) are printed on standard error.\n"
+      "\n"
+      "Options:\n";
+  for (const OptionSpec& spec : RecordOptionSpecs()) {
+    std::string left = "  " + spec.name + (spec.valueName.empty() ? "" : " " + spec.valueName);
+    text += left + std::string(left.size() < 16 ? 16 - left.size() : 1, ' ') + spec.help + "\n";
+  }
+  text +=
+      "\n"
+      "Exit status: 0 after a requested end, 1 when the port or the first log cannot be\n"
+      "opened, 2 for a bad command line.\n";
+  return text;
+}

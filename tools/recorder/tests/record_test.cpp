@@ -1,0 +1,344 @@
+// tavrolin-record end to end: the program runs as a child over a pseudo-terminal, its
+// standard error is read, and the logs it leaves are checked.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "tests/support/tempdir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// tavrolin-record as a child process; what it writes on standard error is collected.
+class Recorder {
+ public:
+  explicit Recorder(const std::vector<std::string>& args) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    std::vector<std::string> all{TAVROLIN_RECORD_EXE};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int rc = posix_spawn(&pid_, TAVROLIN_RECORD_EXE, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (rc != 0) throw std::runtime_error("posix_spawn");
+    reader_ = std::thread([this, fd = fds[0]] {
+      char buffer[512];
+      ssize_t n;
+      while ((n = read(fd, buffer, sizeof buffer)) > 0) {
+        std::lock_guard<std::mutex> lock(lock_);
+        err_.append(buffer, static_cast<size_t>(n));
+      }
+      close(fd);
+    });
+  }
+  ~Recorder() {
+    if (pid_ > 0) Wait(0);
+    reader_.join();
+  }
+
+  std::string Err() {
+    std::lock_guard<std::mutex> lock(lock_);
+    return err_;
+  }
+  // Waits until standard error holds `text` `times` times.
+  bool WaitFor(const std::string& text, int times = 1, std::chrono::milliseconds bound = 10s) {
+    auto end = std::chrono::steady_clock::now() + bound;
+    while (Count(text) < times) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(5ms);
+    }
+    return true;
+  }
+  void Signal(int number) { kill(pid_, number); }
+  // The exit status; -1 when it had to be killed after `boundMs`.
+  int Wait(int boundMs = 10000) {
+    int status = 0;
+    for (int waited = 0; waitpid(pid_, &status, WNOHANG) != pid_; waited += 5) {
+      if (waited >= boundMs) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return -1;
+      }
+      std::this_thread::sleep_for(5ms);
+    }
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+ private:
+  int Count(const std::string& text) {
+    std::string err = Err();
+    int n = 0;
+    for (size_t at = err.find(text); at != std::string::npos; at = err.find(text, at + 1)) ++n;
+    return n;
+  }
+
+  pid_t pid_ = -1;
+  std::thread reader_;
+  std::mutex lock_;
+  std::string err_;
+};
+
+// The measuring device: a pseudo-terminal reached through a stable name.
+class Device {
+ public:
+  explicit Device(std::string link) : link_(std::move(link)) { PlugIn(); }
+  ~Device() {
+    StopStream();
+    Unplug();
+  }
+  void PlugIn() {
+    int slave;
+    char name[128];
+    if (openpty(&master_, &slave, name, nullptr, nullptr) != 0) throw std::runtime_error("pty");
+    close(slave);
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    fcntl(master_, F_SETFD, FD_CLOEXEC);  // the recorder must not hold the device open
+    std::filesystem::remove(link_);
+    std::filesystem::create_symlink(name, link_);
+  }
+  // The name goes with the device, as the system removes it: a node left behind could
+  // soon be another program's pseudo-terminal.
+  void Unplug() {
+    std::filesystem::remove(link_);
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+  }
+  // Sends `n` values of the sequence; false when nobody took them.
+  bool Send(int n) {
+    for (int i = 0; i < n; ++i)
+      if (!SendLine(Next())) return false;
+    return true;
+  }
+  // Sends values one every `gap` from another thread until StopStream.
+  void Stream(std::chrono::milliseconds gap) {
+    streaming_ = true;
+    streamer_ = std::thread([this, gap] {
+      while (streaming_ && SendLine(Next())) std::this_thread::sleep_for(gap);
+    });
+  }
+  void StopStream() {
+    streaming_ = false;
+    if (streamer_.joinable()) streamer_.join();
+  }
+  // Every value sent so far, "vvvvv\r\n" each.
+  const std::string& Sent() const { return sent_; }
+
+ private:
+  // Values 19950 ... 20049 in turn: each within the 1 Hz gate of the one before.
+  std::string Next() { return std::to_string(19950 + (sent_.size() / 7) % 100) + "\r\n"; }
+  bool SendLine(const std::string& line) {
+    for (size_t done = 0; done < line.size();) {
+      ssize_t n = write(master_, line.data() + done, line.size() - done);
+      if (n > 0) {
+        done += static_cast<size_t>(n);
+      } else if (n < 0 && errno == EAGAIN && (streaming_ || !streamer_.joinable())) {
+        std::this_thread::sleep_for(1ms);  // the recorder reads it soon
+      } else {
+        return false;
+      }
+    }
+    sent_ += line;
+    return true;
+  }
+
+  std::string link_;
+  int master_ = -1;
+  std::string sent_;
+  std::atomic<bool> streaming_{false};
+  std::thread streamer_;
+};
+
+class RecordProgram : public ::testing::Test {
+ protected:
+  TempDir dir;
+  std::string logs = dir.File("logs");
+
+  RecordProgram() { std::filesystem::create_directory(logs); }
+
+  std::vector<std::string> LogNames() const {
+    std::vector<std::string> names;
+    for (auto& e : std::filesystem::directory_iterator(logs))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::string ReadLog(const std::string& name) const {
+    std::ifstream in(logs + "/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  // The values of every log in the order they were written, header lines left out.
+  std::string Logged() const {
+    std::string all;
+    for (const std::string& name : LogNames()) {
+      std::string log = ReadLog(name);
+      EXPECT_EQ(log.compare(log.find(' ') + 9, 2, "\r\n"), 0) << name << ": no header line";
+      all += log.substr(log.find('\n') + 1);
+    }
+    return all;
+  }
+};
+
+TEST_F(RecordProgram, SigtermMidStreamKeepsEveryAcceptedValue) {
+  Device device(dir.File("meter"));
+  Recorder rec({dir.File("meter"), "--dir", logs});
+  ASSERT_TRUE(rec.WaitFor("recording from " + dir.File("meter"))) << rec.Err();
+  ASSERT_TRUE(device.Send(30));
+  std::this_thread::sleep_for(300ms);  // read by now, but not a second's worth yet
+  device.Stream(2ms);
+  std::this_thread::sleep_for(100ms);
+  rec.Signal(SIGTERM);
+  EXPECT_EQ(rec.Wait(), 0) << rec.Err();
+  device.StopStream();
+  EXPECT_NE(rec.Err().find(" stopped\n"), std::string::npos) << rec.Err();
+  // The first value after the start has no predecessor within 1 Hz and is not logged;
+  // every one after it that was received is, whole and in order.
+  std::string logged = Logged();
+  EXPECT_GE(logged.size(), 29u * 7);
+  EXPECT_EQ(logged.size() % 7, 0u);
+  EXPECT_EQ(logged, device.Sent().substr(7, logged.size()));
+}
+
+TEST_F(RecordProgram, ReconnectsWhenTheDeviceComesBackBehindItsName) {
+  std::string link = dir.File("meter");
+  Device device(link);
+  Recorder rec({link, "--dir", logs});
+  ASSERT_TRUE(rec.WaitFor("recording from " + link)) << rec.Err();
+  ASSERT_TRUE(device.Send(3));
+  std::this_thread::sleep_for(200ms);
+  device.Unplug();
+  ASSERT_TRUE(rec.WaitFor("lost " + link)) << rec.Err();
+  std::this_thread::sleep_for(1500ms);  // a try or two in vain
+  device.PlugIn();
+  ASSERT_TRUE(rec.WaitFor(link + " back at")) << rec.Err();
+  ASSERT_TRUE(device.Send(3));
+  std::this_thread::sleep_for(200ms);
+  rec.Signal(SIGINT);
+  EXPECT_EQ(rec.Wait(), 0) << rec.Err();
+  ASSERT_GE(LogNames().size(), 2u) << rec.Err();
+  EXPECT_EQ(Logged(), device.Sent().substr(7)) << rec.Err();
+  std::string last = ReadLog(LogNames().back());
+  EXPECT_EQ(last.substr(last.find('\n') + 1), device.Sent().substr(3 * 7));
+}
+
+TEST_F(RecordProgram, BadStartsExitWithAClearMessage) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  } cases[] = {
+      {{"/dev/no-such-tty", "--dir", logs},
+       1,
+       "cannot open /dev/no-such-tty (Error accessing specified device (Error: 2): No such "
+       "file or directory)\n"},
+      {{"/dev/null", "--dir", dir.File("missing")}, 1, "tavrolin-record: cannot record into "},
+      {{"/dev/null", "--bogus"},
+       2,
+       "tavrolin-record: unknown option --bogus\nTry 'tavrolin-record --help'.\n"},
+      {{}, 2, "tavrolin-record: no port given\n"},
+      {{"--help"}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    Recorder rec(c.args);
+    EXPECT_EQ(rec.Wait(), c.status);
+    rec.WaitFor(c.message, 1, 1s);
+    EXPECT_NE(rec.Err().find(c.message), std::string::npos) << rec.Err();
+    EXPECT_TRUE(LogNames().empty()) << "a port that did not open leaves no log";
+  }
+}
+
+// A small file system of its own that the test fills and frees: where mounting is
+// not permitted, the file-size stand-in of the live core's tests covers the rules.
+class SmallDisk {
+ public:
+  explicit SmallDisk(const std::string& at) : at_(at) {
+    std::filesystem::create_directories(at);
+    if (mount("tavrolin-test", at.c_str(), "tmpfs", 0, "size=64k") == 0)
+      mounted_ = true;
+    else
+      why_ = std::strerror(errno);
+  }
+  ~SmallDisk() {
+    if (mounted_) umount2(at_.c_str(), MNT_DETACH);
+  }
+  bool Mounted() const { return mounted_; }
+  const std::string& Why() const { return why_; }
+  // Takes what is left of it.
+  void Fill() {
+    std::ofstream filler(at_ + "/filler", std::ios::binary);
+    std::string block(1024, 'x');
+    while (filler.write(block.data(), block.size())) {
+    }
+  }
+  void Free() { std::filesystem::remove(at_ + "/filler"); }
+
+ private:
+  std::string at_, why_;
+  bool mounted_ = false;
+};
+
+TEST_F(RecordProgram, FullDiskCostsWholeValuesCountedOnce) {
+  SmallDisk disk(logs);
+  if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here: " << disk.Why();
+  Device device(dir.File("meter"));
+  Recorder rec({dir.File("meter"), "--dir", logs});
+  ASSERT_TRUE(rec.WaitFor("recording from")) << rec.Err();
+  ASSERT_TRUE(device.Send(20));
+  std::this_thread::sleep_for(1500ms);  // on the disk
+  disk.Fill();
+  ASSERT_TRUE(device.Send(700));  // more than the log's last page still takes
+  ASSERT_TRUE(rec.WaitFor("cannot be written since")) << rec.Err();
+  ASSERT_TRUE(device.Send(40));
+  std::this_thread::sleep_for(1500ms);
+  disk.Free();
+  ASSERT_TRUE(rec.WaitFor("could not be written between")) << rec.Err();
+  ASSERT_TRUE(device.Send(20));
+  std::this_thread::sleep_for(300ms);
+  rec.Signal(SIGTERM);
+  EXPECT_EQ(rec.Wait(), 0) << rec.Err();
+  // One report of the failure, one of the loss; the values before and after the gap
+  // are whole and in order, the number missing is the number reported.
+  std::string err = rec.Err();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 5)
+      << err;  // recording, cannot, lost, new log, stopped
+  std::string logged = Logged();
+  const std::string& sent = device.Sent();
+  ASSERT_EQ(logged.size() % 7, 0u) << logged;
+  size_t gapAt = 0;
+  while (gapAt < logged.size() && logged.compare(gapAt, 7, sent, 7 + gapAt, 7) == 0) gapAt += 7;
+  size_t after = logged.size() - gapAt;
+  EXPECT_EQ(logged.substr(gapAt), sent.substr(sent.size() - after)) << err;
+  size_t lost = (sent.size() - 7 - logged.size()) / 7;
+  EXPECT_GT(lost, 0u);
+  EXPECT_NE(err.find(" " + std::to_string(lost) + " values could not be written between "),
+            std::string::npos)
+      << err << "lost " << lost;
+}
+
+}  // namespace
