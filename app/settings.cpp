@@ -5,6 +5,7 @@
 #include "app/spinedit.h"
 #include "app/tavrolin.h"
 #include "platform/inifile.h"
+#include "publish/mqttsettings.h"
 
 void TForm1::ReadSettings() {
   plat::IniFile ini(IniFileName());
@@ -19,6 +20,8 @@ void TForm1::ReadSettings() {
   RadioDatei->setChecked(ini.ReadBool("Values", "File", false));
   S.YMin = ini.ReadFloat("Values", "YMin", 49.5);
   S.YMax = ini.ReadFloat("Values", "YMax", 50.5);
+  // Read, never written: the section stays as the user wrote it.
+  MqttConfig = ReadMqttSettings(ini);
 }
 
 void TForm1::WriteSettings() {

@@ -3,11 +3,14 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include "app/deferredmessages.h"
@@ -16,9 +19,11 @@
 #include "app/image.h"
 #include "app/label.h"
 #include "app/programfont.h"
+#include "app/settingsplace.h"
 #include "app/spinedit.h"
 #include "app/windowbounds.h"
 #include "chart/chartexport.h"
+#include "publish/mqttpublisher.h"
 
 TForm1* Form1 = nullptr;
 TForm2* Form2 = nullptr;
@@ -157,9 +162,17 @@ void TForm1::LayOutChildren() {
 void TForm1::FormCreate() {
   ExeDir = exeDir_.empty() ? QCoreApplication::applicationDirPath().toStdString() : exeDir_;
   if (ExeDir.back() != '/') ExeDir += '/';
+  // Only a folder that exists and refuses writing sends the settings elsewhere; any other
+  // trouble is reported when the file is written.
+  const QFileInfo exeFolder(QString::fromStdString(ExeDir));
+  SettingsDir = SettingsFolder(
+      ExeDir, !exeFolder.exists() || exeFolder.isWritable(),
+      QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString());
+  if (SettingsDir != ExeDir) QDir().mkpath(QString::fromStdString(SettingsDir));
   ReadSettings();
   S.XMax = SpinEditXMax->Value();
   S.ChartBmpExists = false;
+  StartPublishing();
   // Dates are written and read as dd.mm.yyyy and times as hh:mm:ss from here on
   // (platform/datetime.h); the decimal separator stays the user's.
 }
@@ -181,6 +194,7 @@ void TForm1::FormClose() {
 void TForm1::FormDestroy() {
   if (destroyed_) return;
   destroyed_ = true;
+  Guarded([this] { StopPublishing(); });
   // The settings are written even when the log cannot be.
   Guarded([this] { Live.FileClose(); });
   Guarded([this] { WriteSettings(); });

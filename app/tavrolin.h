@@ -9,6 +9,7 @@
 #include <string>
 
 #include <functional>
+#include <memory>
 
 #include "app/filedialog.h"
 #include "chart/chartexport.h"
@@ -16,6 +17,7 @@
 #include "live/liverecorder.h"
 #include "live/recorderstate.h"
 #include "live/recorderview.h"
+#include "publish/mqttsettings.h"
 #include "replay/replayer.h"
 #include "serial/commint.h"
 
@@ -30,6 +32,7 @@ class TSpinEdit;
 class TForm2;
 class DeferredMessages;
 class FramePacer;
+class MqttPublisher;
 
 class TForm1 : public QWidget, public RecorderView, public StartTimeAsker {
   Q_OBJECT
@@ -59,6 +62,8 @@ class TForm1 : public QWidget, public RecorderView, public StartTimeAsker {
   CommPort Port1{Comm1};
   LiveRecorder Live{S, *this, Port1};
   Replayer Replay{S, *this, *this};
+  MqttOptions MqttConfig;               // the settings file's section "MQTT"
+  std::unique_ptr<MqttPublisher> Mqtt;  // publishes the live recording when that enables it
 
   // Window events.
   void FormCreate();
@@ -82,6 +87,9 @@ class TForm1 : public QWidget, public RecorderView, public StartTimeAsker {
   void FileClose();
   void StopRecording();
   void Comm1DeviceLost(const std::string& reason);
+  // Publishing to an MQTT broker, when the settings enable it (app/publishing.cpp).
+  void StartPublishing();
+  void StopPublishing();
 
   // Log replay. A pass is StartZeitLesen then BildZeichnen; ReplayPass runs one and
   // closes the file when an error ends it.
@@ -107,8 +115,9 @@ class TForm1 : public QWidget, public RecorderView, public StartTimeAsker {
   // Settings file next to the executable.
   void ReadSettings();
   void WriteSettings();
-  std::string IniFileName() const { return ExeDir + "Tavrolin.Ini"; }
-  std::string ExeDir;  // directory of the executable, with trailing separator
+  std::string IniFileName() const { return SettingsDir + "Tavrolin.Ini"; }
+  std::string ExeDir;       // directory of the executable, with trailing separator
+  std::string SettingsDir;  // where the settings file lives (app/settingsplace.h)
 
   // The combo box's selected entry: -1 when none is (after typing into the field).
   int ComboPortItemIndex() const;

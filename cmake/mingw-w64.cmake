@@ -17,6 +17,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# pkg-config looks at the Windows libraries' .pc files only, never at this machine's.
+set(ENV{PKG_CONFIG_LIBDIR}
+    "/usr/${TAVROLIN_MINGW_PREFIX}/lib/pkgconfig:${TAVROLIN_WINDOWS_DEPS}/lib/pkgconfig")
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(ZLIB_USE_STATIC_LIBS ON)

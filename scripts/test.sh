@@ -2,10 +2,10 @@
 # Installs what is missing, builds Tavrolin with its tests and runs every test: the
 # normal build, then the AddressSanitizer + UndefinedBehaviorSanitizer build, then the
 # serial thread tests under ThreadSanitizer, then (with clang) a short fuzzing run, then
-# the Windows build under Wine.
+# the Debian package, then the Windows build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+scripts/deps.sh package
 jobs="$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 
@@ -24,14 +24,21 @@ configure build-asan -DTAVROLIN_SANITIZE=ON -DTAVROLIN_BENCH=OFF
 cmake --build build-asan -j"$jobs"
 (cd build-asan && ctest --output-on-failure -j"$jobs")
 
-# The serial component's threads under ThreadSanitizer (Qt itself is not instrumented,
-# so only the serial tests run here).
+# The serial component's and the MQTT publisher's threads under ThreadSanitizer (Qt
+# itself is not instrumented, so only these tests run here).
 configure build-tsan -DTAVROLIN_TSAN=ON -DTAVROLIN_BENCH=OFF
-cmake --build build-tsan -j"$jobs" --target serial_test serial_qt_test
+cmake --build build-tsan -j"$jobs" --target serial_test serial_qt_test publish_core_tests \
+  publish_broker_tests
 build-tsan/tests/serial/serial_test
 build-tsan/tests/serial/serial_qt_test
+build-tsan/tests/publish/publish_core_tests
+build-tsan/tests/publish/publish_broker_tests
 # The libFuzzer targets for a few seconds each, where clang is there.
 if command -v clang++ >/dev/null; then tests/fuzz/smoke.sh; fi
+
+# The Debian package: its contents, an unpacked copy, and (as root) an install and removal.
+echo "=== build-package"
+tests/packaging/package_test.sh
 
 # The Qt-free libraries and their tests cross-built for Windows and run under Wine.
 bash scripts/build-windows.sh

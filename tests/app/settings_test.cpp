@@ -4,6 +4,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include "app/settingsplace.h"
 #include "app/spinedit.h"
 #include "app/windowbounds.h"
 #include "tests/support/windowfixture.h"
@@ -218,6 +219,26 @@ TEST_F(Settings, UnwritableFolderIsReported) {
   form.reset();
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0], "nach " + missing + "Tavrolin.Ini kann nicht geschrieben werden");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SettingsPlace, NextToTheExecutableUnlessItsFolderIsReadOnly) {
+  struct Case {
+    const char* exeDir;
+    bool writable;
+    const char* config;
+    const char* folder;
+  } cases[] = {
+      {"/opt/tavrolin/", true, "/home/u/.config", "/opt/tavrolin/"},
+      {"/usr/bin/", false, "/home/u/.config", "/home/u/.config/tavrolin/"},
+      {"/usr/bin/", false, "/home/u/.config/", "/home/u/.config/tavrolin/"},
+      {"/usr/bin/", false, "", "/usr/bin/"},  // nowhere else to go: the write reports why
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SettingsFolder(c.exeDir, c.writable, c.config), c.folder) << c.exeDir << c.config;
 }
 
 }  // namespace

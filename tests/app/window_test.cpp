@@ -120,6 +120,7 @@ TEST_F(Window, FirstStartWithoutSettingsFile) {
   EXPECT_EQ(f.S.YMin, 49.5);
   EXPECT_EQ(f.S.YMax, 50.5);
   EXPECT_EQ(f.ExeDir, dir.path.string() + "/");
+  EXPECT_EQ(f.SettingsDir, f.ExeDir);  // a folder the program may write to
   EXPECT_TRUE(dialogs.messages.empty());
 }
 

@@ -48,6 +48,14 @@ std::string NullDevice();
 // Its exit status, or -1 when it could not be started or did not end by itself.
 int RunQuietly(const std::string& exe, const std::vector<std::string>& args);
 
+// Gives the process the time zone of the POSIX rules `rules` (such as
+// "CET-1CEST,M3.5.0,M10.5.0/3"); false with the reason where a process cannot have a zone
+// of its own. RestoreZone puts back the zone it had before the first call.
+bool SetZone(const char* rules, std::string& why);
+void RestoreZone();
+// The machine's name, asked of the system in another way than the program asks.
+std::string MachineName();
+
 // True for a Windows program running under Wine, whose devices behave as Linux's do.
 bool UnderWine();
 

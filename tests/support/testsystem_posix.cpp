@@ -9,7 +9,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "tests/support/testsystem.h"
 
@@ -126,6 +128,40 @@ int RunQuietly(const std::string& exe, const std::vector<std::string>& args) {
   int status = 0;
   if (started != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
+}
+
+namespace {
+
+std::string gSavedZone;
+bool gZoneSaved = false, gHadZone = false;
+
+}  // namespace
+
+bool SetZone(const char* rules, std::string&) {
+  if (!gZoneSaved) {
+    const char* old = std::getenv("TZ");
+    gHadZone = old != nullptr;
+    if (gHadZone) gSavedZone = old;
+    gZoneSaved = true;
+  }
+  setenv("TZ", rules, 1);
+  tzset();
+  return true;
+}
+
+void RestoreZone() {
+  if (!gZoneSaved) return;
+  if (gHadZone)
+    setenv("TZ", gSavedZone.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
+  gZoneSaved = false;
+}
+
+std::string MachineName() {
+  char name[256] = {};
+  return gethostname(name, sizeof name - 1) == 0 ? name : "";
 }
 
 bool UnderWine() {

@@ -1,4 +1,5 @@
 #include <windows.h>
+#include <winsock2.h>
 
 #include <filesystem>
 
@@ -130,6 +131,23 @@ int RunQuietly(const std::string& exe, const std::vector<std::string>& args) {
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
   return ended ? static_cast<int>(code) : -1;
+}
+
+bool SetZone(const char*, std::string& why) {
+  why = "Windows takes the time zone from the system's settings, not from the process";
+  return false;
+}
+
+void RestoreZone() {}
+
+// Winsock's name of this host, against which the program's own query is checked.
+std::string MachineName() {
+  WSADATA data;
+  if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return "";
+  char name[256] = {};
+  const bool ok = gethostname(name, sizeof name - 1) == 0;
+  WSACleanup();
+  return ok ? name : "";
 }
 
 bool UnderWine() {

@@ -1,10 +1,12 @@
 #include "tools/recorder/options.h"
 
+#include <algorithm>
+
 namespace {
 
 const OptionSpec* Find(const std::string& name) {
-  for (const OptionSpec& spec : RecordOptionSpecs())
-    if (spec.name == name) return &spec;
+  for (const OptionSpec& option : RecordOptionSpecs())
+    if (option.name == name) return &option;
   return nullptr;
 }
 
@@ -17,17 +19,17 @@ void TakeOption(const std::vector<std::string>& args, size_t& i, RecordOptions& 
     value = name.substr(eq + 1);
     name.resize(eq);
   }
-  const OptionSpec* spec = Find(name);
-  if (!spec) throw UsageError("unknown option " + name);
-  if (spec->valueName.empty()) {
+  const OptionSpec* option = Find(name);
+  if (!option) throw UsageError("unknown option " + name);
+  if (option->valueName.empty()) {
     if (inlineValue) throw UsageError(name + " takes no value");
   } else if (!inlineValue) {
-    if (i + 1 >= args.size()) throw UsageError(name + " needs a " + spec->valueName);
+    if (i + 1 >= args.size()) throw UsageError(name + " needs a " + option->valueName);
     value = args[++i];
   }
-  if (!spec->valueName.empty() && value.empty())
-    throw UsageError(name + " needs a " + spec->valueName);
-  spec->apply(o, value);
+  if (!option->valueName.empty() && value.empty())
+    throw UsageError(name + " needs a " + option->valueName);
+  option->apply(o, value);
 }
 
 }  // namespace
@@ -36,6 +38,22 @@ const std::vector<OptionSpec>& RecordOptionSpecs() {
   static const std::vector<OptionSpec> specs = {
       {"--dir", "FOLDER", "write the logs into FOLDER (default: the current folder)",
        [](RecordOptions& o, const std::string& v) { o.dir = v; }},
+      {"--mqtt", "HOST[:PORT]", "publish each value to the MQTT broker too (port 1883)",
+       [](RecordOptions& o, const std::string& v) {
+         if (!ParseBrokerAddress(v, o.mqtt.host, o.mqtt.port))
+           throw UsageError("--mqtt needs HOST or HOST:PORT, not " + v);
+         o.mqtt.enabled = true;
+       }},
+      {"--topic", "TOPIC", "topic of the values and state (tavrolin/<host name>)",
+       [](RecordOptions& o, const std::string& v) { o.mqtt.topic = v; }},
+      {"--mqtt-user", "USER", "log in to the broker as USER",
+       [](RecordOptions& o, const std::string& v) { o.mqtt.user = v; }},
+      {"--mqtt-password-file", "FILE", "read the broker password from FILE (first line)",
+       [](RecordOptions& o, const std::string& v) { o.mqtt.passwordFile = v; }},
+      {"--mqtt-cafile", "FILE", "TLS to the broker, trusting the CAs in FILE",
+       [](RecordOptions& o, const std::string& v) { o.mqtt.caFile = v; }},
+      {"--mqtt-discovery", "", "announce the sensor to Home Assistant",
+       [](RecordOptions& o, const std::string&) { o.mqtt.discovery = true; }},
       {"--help", "", "show this text and exit",
        [](RecordOptions& o, const std::string&) { o.help = true; }},
   };
@@ -55,6 +73,11 @@ RecordOptions ParseRecordOptions(const std::vector<std::string>& args) {
   if (ports.empty()) throw UsageError("no port given");
   if (ports.size() > 1) throw UsageError("one port only, not " + ports[0] + " and " + ports[1]);
   o.port = ports[0];
+  const MqttOptions& m = o.mqtt;
+  if (!m.enabled && (!m.topic.empty() || !m.user.empty() || !m.passwordFile.empty() ||
+                     !m.caFile.empty() || m.discovery))
+    throw UsageError("the publishing options need --mqtt HOST");
+  if (o.mqtt.topic.empty()) o.mqtt.topic = DefaultTopic();
   return o;
 }
 
@@ -88,11 +111,21 @@ std::string RecordUsage() {
       " ends the recording after writing the log.\n"
       "Events (opened, lost, back, new log, write errors) are printed on standard error.\n"
       "\n"
+      "With --mqtt every accepted value is also published to TOPIC/frequency as JSON\n"
+      "(QoS 0) and the recorder's state to TOPIC/status (retained, \"offline\" at the end or\n"
+      "when the connection breaks). Recording never waits for the broker: while it is\n"
+      "away the newest values are kept for it, older ones dropped and counted, and each\n"
+      "outage is printed once when it begins and once when publishing resumes. The\n"
+      "password is read from its file and is never printed.\n"
+      "\n"
       "Options:\n";
-  for (const OptionSpec& spec : RecordOptionSpecs()) {
-    std::string left = "  " + spec.name + (spec.valueName.empty() ? "" : " " + spec.valueName);
-    text += left + std::string(left.size() < 16 ? 16 - left.size() : 1, ' ') + spec.help + "\n";
-  }
+  auto left = [](const OptionSpec& option) {
+    return "  " + option.name + (option.valueName.empty() ? "" : " " + option.valueName);
+  };
+  size_t width = 0;
+  for (const OptionSpec& option : RecordOptionSpecs()) width = std::max(width, left(option).size());
+  for (const OptionSpec& option : RecordOptionSpecs())
+    text += left(option) + std::string(width + 2 - left(option).size(), ' ') + option.help + "\n";
   text +=
       "\n"
       "Exit status: 0 after a requested end, 1 when the port or the first log cannot be\n"

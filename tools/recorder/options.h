@@ -1,5 +1,5 @@
-// The command line of tavrolin-record: PORT [--dir FOLDER] [--help]. The options are a
-// table, so that one more is one more entry.
+// The command line of tavrolin-record: PORT [--dir FOLDER] [--mqtt HOST[:PORT] ...]
+// [--help]. The options are a table, so that one more is one more entry.
 #pragma once
 
 #include <functional>
@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "publish/mqttsettings.h"
+
 struct RecordOptions {
   std::string port;  // the device name, as the window's port field takes it
   std::string dir;   // where the logs go; "" for the current folder
+  MqttOptions mqtt;  // enabled by --mqtt
   bool help = false;
 };
 
@@ -30,7 +33,8 @@ class UsageError : public std::runtime_error {
 };
 
 // Parses the arguments after the program's name. Raises UsageError with a message that
-// names the fault: an unknown option, a value missing, no port or more than one.
+// names the fault: an unknown option, a value missing, no port or more than one, a
+// broker address that is none, a publishing option without --mqtt.
 RecordOptions ParseRecordOptions(const std::vector<std::string>& args);
 
 // What --help prints.

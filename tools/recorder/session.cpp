@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <system_error>
+#include <vector>
 
 #include "platform/numtext.h"
 #include "platform/stopsignal.h"
+#include "publish/mqttpublisher.h"
 
 RecordSession::RecordSession(std::ostream& err) : view_(err) {
   SetHandOver(&handOver_);
@@ -67,9 +71,52 @@ void RecordSession::Run(const std::function<bool()>& stop) {
     }
     // Rounded up, so that the wait does not end just before the second and spin.
     auto wait = std::chrono::ceil<milliseconds>(next - Clock::now()).count();
-    handOver_.WaitForMessage(static_cast<int>(std::clamp<long long>(wait, 1, LiveRecorder::kTickMs)));
+    handOver_.WaitForMessage(
+        static_cast<int>(std::clamp<long long>(wait, 1, LiveRecorder::kTickMs)));
   }
 }
+
+namespace {
+
+// The publisher's notes come on its own thread; they are printed on the recorder's,
+// between notifications, so that lines never mix.
+class PendingNotes {
+ public:
+  MqttPublisher::Note Sink() {
+    return [this](const std::string& text) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      texts_.push_back(text);
+    };
+  }
+  void PrintTo(RecordSession& session) {
+    std::vector<std::string> texts;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      texts.swap(texts_);
+    }
+    for (const std::string& text : texts) session.Note(text);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> texts_;
+};
+
+// A publisher that cannot work is said, and recording goes on without it.
+std::unique_ptr<MqttPublisher> StartPublishing(const MqttOptions& options, PendingNotes& notes,
+                                               RecordSession& session) {
+  if (!options.enabled) return nullptr;
+  try {
+    auto publisher = std::make_unique<MqttPublisher>(options, notes.Sink(), notes.Sink());
+    session.Recorder().AddObserver(publisher.get());
+    return publisher;
+  } catch (const std::exception& e) {
+    session.Note(std::string(e.what()) + " Recording without publishing.");
+    return nullptr;
+  }
+}
+
+}  // namespace
 
 int RunRecorder(const RecordOptions& options, std::ostream& err) {
   if (!options.dir.empty()) {
@@ -82,8 +129,18 @@ int RunRecorder(const RecordOptions& options, std::ostream& err) {
     }
   }
   RecordSession session(err);
-  if (!session.Start(options.port)) return 1;
-  session.Run(plat::StopRequested);
-  session.Stop();
-  return 0;
+  PendingNotes notes;
+  std::unique_ptr<MqttPublisher> publisher = StartPublishing(options.mqtt, notes, session);
+  bool started = session.Start(options.port);
+  if (started) {
+    session.Run([&] {
+      notes.PrintTo(session);
+      return plat::StopRequested();
+    });
+    session.Stop();
+  }
+  if (publisher) session.Recorder().RemoveObserver(publisher.get());
+  publisher.reset();  // "offline", once the values still queued have gone
+  notes.PrintTo(session);
+  return started ? 0 : 1;
 }

@@ -34,6 +34,8 @@ class RecordSession {
   void Stop() { live_.Stop(); }
 
   LiveRecorder& Recorder() { return live_; }  // for observers
+  // A line on standard error, with the date and time, as the recorder's own events.
+  void Note(const std::string& text) { view_.Line(text); }
 
  private:
   TQueuedHandOver handOver_;

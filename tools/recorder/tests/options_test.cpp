@@ -43,6 +43,46 @@ TEST(RecordOptions, CommandLines) {
   }
 }
 
+TEST(RecordOptions, Publishing) {
+  RecordOptions o =
+      ParseRecordOptions({"/dev/ttyUSB0", "--mqtt", "broker.lan:8883", "--topic", "grid/hall",
+                          "--mqtt-user=meter", "--mqtt-password-file", "/etc/tavrolin/pw",
+                          "--mqtt-cafile", "/etc/ssl/ca.pem", "--mqtt-discovery"});
+  EXPECT_TRUE(o.mqtt.enabled);
+  EXPECT_EQ(o.mqtt.host, "broker.lan");
+  EXPECT_EQ(o.mqtt.port, 8883);
+  EXPECT_EQ(o.mqtt.topic, "grid/hall");
+  EXPECT_EQ(o.mqtt.user, "meter");
+  EXPECT_EQ(o.mqtt.passwordFile, "/etc/tavrolin/pw");
+  EXPECT_EQ(o.mqtt.caFile, "/etc/ssl/ca.pem");
+  EXPECT_TRUE(o.mqtt.discovery);
+
+  RecordOptions plain = ParseRecordOptions({"/dev/ttyUSB0", "--mqtt", "broker.lan"});
+  EXPECT_EQ(plain.mqtt.port, 1883);
+  EXPECT_EQ(plain.mqtt.topic, DefaultTopic());
+  EXPECT_FALSE(plain.mqtt.discovery);
+  EXPECT_FALSE(ParseRecordOptions({"/dev/ttyUSB0"}).mqtt.enabled);
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  } bad[] = {
+      {{"/dev/ttyUSB0", "--mqtt", "broker.lan:99999"},
+       "--mqtt needs HOST or HOST:PORT, not broker.lan:99999"},
+      {{"/dev/ttyUSB0", "--mqtt"}, "--mqtt needs a HOST[:PORT]"},
+      {{"/dev/ttyUSB0", "--topic", "grid/hall"}, "the publishing options need --mqtt HOST"},
+      {{"/dev/ttyUSB0", "--mqtt-discovery"}, "the publishing options need --mqtt HOST"},
+  };
+  for (const Case& c : bad) {
+    try {
+      ParseRecordOptions(c.args);
+      ADD_FAILURE() << c.error;
+    } catch (const UsageError& e) {
+      EXPECT_EQ(e.what(), c.error);
+    }
+  }
+}
+
 TEST(RecordOptions, HelpListsEveryOption) {
   std::string usage = RecordUsage();
   EXPECT_EQ(usage.rfind("Usage: tavrolin-record PORT", 0), 0u);

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <thread>
 
+#include "tests/support/mqttbroker.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -339,6 +340,125 @@ TEST_F(RecordProgram, FullDiskCostsWholeValuesCountedOnce) {
   EXPECT_NE(err.find(" " + std::to_string(lost) + " values could not be written between "),
             std::string::npos)
       << err << "lost " << lost;
+}
+
+// Publishing to a real mosquitto broker that the test starts on a free port.
+class RecordPublishing : public RecordProgram {
+ protected:
+  std::unique_ptr<mqtttest::TestBroker> broker;
+
+  void SetUp() override {
+    if (mqtttest::FindMosquitto().empty())
+      GTEST_SKIP() << "The mosquitto broker is not installed (Debian package mosquitto); "
+                      "the tests against a real broker do not run.";
+    std::filesystem::create_directory(dir.File("broker"));
+    broker = std::make_unique<mqtttest::TestBroker>(dir.File("broker"));
+    ASSERT_TRUE(broker->Start()) << broker->Log();
+  }
+  std::string Broker() const { return "127.0.0.1:" + std::to_string(broker->port); }
+  // The periods of the messages, as the device sent them: "vvvvv\r\n" each.
+  static std::string Periods(const std::vector<mqtttest::Message>& messages) {
+    std::string periods;
+    for (const mqtttest::Message& m : messages) {
+      size_t at = m.payload.find("\"period_us\":");
+      periods += m.payload.substr(at + 12, 5) + "\r\n";
+    }
+    return periods;
+  }
+  static int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  }
+  // Waits until the logs hold `n` values (the header line may still be on its way).
+  bool LoggedValues(size_t n) {
+    return mqtttest::WaitFor([&] {
+      size_t bytes = 0;
+      for (const std::string& name : LogNames()) {
+        std::string log = ReadLog(name);
+        size_t header = log.find('\n');
+        if (header != std::string::npos) bytes += log.size() - header - 1;
+      }
+      return bytes >= n * 7;
+    });
+  }
+};
+
+TEST_F(RecordPublishing, EveryValueThroughABrokerRestart) {
+  const std::string values = "rec/meter/frequency", status = "rec/meter/status";
+  mqtttest::TestSubscriber sub(broker->port, {"rec/meter/#"}, "tavrolin-record-test");
+  ASSERT_TRUE(sub.WaitSubscribed());
+  Device device(dir.File("meter"));
+  Recorder rec({dir.File("meter"), "--dir", logs, "--mqtt", Broker(), "--topic", "rec/meter"});
+  ASSERT_TRUE(rec.WaitFor("recording from")) << rec.Err();
+  ASSERT_TRUE(sub.WaitLast(status, "recording"));
+  ASSERT_TRUE(device.Send(30));
+  ASSERT_TRUE(sub.WaitCount(values, 29)) << rec.Err();
+
+  broker->Stop();
+  ASSERT_TRUE(rec.WaitFor("MQTT: the connection to the broker at " + Broker() + " was lost"))
+      << rec.Err();
+  ASSERT_TRUE(device.Send(20));
+  ASSERT_TRUE(LoggedValues(49)) << rec.Err();
+  ASSERT_TRUE(broker->Start()) << broker->Log();
+  ASSERT_TRUE(rec.WaitFor("MQTT: publishing to the broker at " + Broker() +
+                          " again; 0 values were dropped while it was away."))
+      << rec.Err();
+  ASSERT_TRUE(sub.WaitCount(values, 49));
+  ASSERT_TRUE(device.Send(5));
+  ASSERT_TRUE(sub.WaitCount(values, 54));
+
+  rec.Signal(SIGTERM);
+  EXPECT_EQ(rec.Wait(), 0) << rec.Err();
+  ASSERT_TRUE(sub.WaitLast(status, "offline"));
+  std::vector<mqtttest::Message> states = sub.On(status);
+  ASSERT_GE(states.size(), 2u);
+  EXPECT_EQ(states[states.size() - 2].payload, "stopped");
+  EXPECT_EQ(Periods(sub.On(values)), device.Sent().substr(7));
+  EXPECT_EQ(Logged(), device.Sent().substr(7));
+  EXPECT_EQ(Count(rec.Err(), "MQTT:"), 2) << rec.Err();  // the outage, then its end
+}
+
+TEST_F(RecordPublishing, LastWillWhenTheRecorderIsKilled) {
+  mqtttest::TestSubscriber sub(broker->port, {"rec/meter/status"});
+  ASSERT_TRUE(sub.WaitSubscribed());
+  Device device(dir.File("meter"));
+  Recorder rec({dir.File("meter"), "--dir", logs, "--mqtt", Broker(), "--topic", "rec/meter"});
+  ASSERT_TRUE(sub.WaitLast("rec/meter/status", "recording")) << rec.Err();
+  rec.Signal(SIGKILL);
+  rec.Wait();
+  ASSERT_TRUE(sub.WaitLast("rec/meter/status", "offline"));
+}
+
+// A broker that cannot be had, or options that cannot work: said once, and the recording
+// is as without publishing.
+TEST_F(RecordPublishing, RecordingUnaffectedWithoutABroker) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string line;
+  } cases[] = {
+      {{"--mqtt", "broker.invalid"},
+       "MQTT: no connection to the broker at broker.invalid:1883 (host name not found)."},
+      {{"--mqtt", Broker(), "--mqtt-user", "meter", "--mqtt-password-file", dir.File("nope")},
+       "MQTT: the password file " + dir.File("nope") +
+           " cannot be read. Recording without publishing."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    for (const std::string& name : LogNames()) std::filesystem::remove(logs + "/" + name);
+    Device device(dir.File("meter"));
+    std::vector<std::string> args{dir.File("meter"), "--dir", logs};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    Recorder rec(args);
+    ASSERT_TRUE(rec.WaitFor("recording from")) << rec.Err();
+    ASSERT_TRUE(rec.WaitFor(c.line)) << rec.Err();
+    ASSERT_TRUE(device.Send(30));
+    ASSERT_TRUE(LoggedValues(29)) << rec.Err();
+    rec.Signal(SIGTERM);
+    EXPECT_EQ(rec.Wait(), 0) << rec.Err();
+    EXPECT_EQ(Logged(), device.Sent().substr(7));
+    EXPECT_EQ(Count(rec.Err(), "MQTT:"), 1) << rec.Err();
+  }
 }
 
 }  // namespace

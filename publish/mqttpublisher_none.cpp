@@ -1,0 +1,21 @@
+// A build without libmosquitto: asking it to publish says so.
+#include <stdexcept>
+
+#include "publish/mqttpublisher.h"
+
+struct MqttPublisher::Session {};
+
+MqttPublisher::MqttPublisher(const MqttOptions&, Note, Note) {
+  throw std::runtime_error(
+      "MQTT: this build of Tavrolin cannot publish (built without libmosquitto).");
+}
+
+MqttPublisher::~MqttPublisher() = default;
+
+void MqttPublisher::ValueAccepted(plat::TDateTime, const std::string&, double) {}
+
+void MqttPublisher::StatusChanged(RecordingStatus) {}
+
+MqttPublisher::Counts MqttPublisher::Tally() const {
+  return {};
+}

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "platform/inifile.h"
+#include "platform/sysinfo.h"
+#include "publish/mqttsettings.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+TEST(MqttSettings, OffAndDefaultsWithoutTheSection) {
+  TempDir dir;
+  dir.Write("Tavrolin.Ini", "[Values]\r\nXMax=2\r\n");
+  MqttOptions o = ReadMqttSettings(plat::IniFile(dir.File("Tavrolin.Ini")));
+  EXPECT_FALSE(o.enabled);
+  EXPECT_EQ(o.host, "");
+  EXPECT_EQ(o.port, 1883);
+  EXPECT_EQ(o.topic, "tavrolin/" + plat::HostName());
+  EXPECT_EQ(o.user, "");
+  EXPECT_EQ(o.passwordFile, "");
+  EXPECT_EQ(o.caFile, "");
+  EXPECT_FALSE(o.discovery);
+}
+
+TEST(MqttSettings, EveryKeyOfTheSection) {
+  TempDir dir;
+  dir.Write("Tavrolin.Ini",
+            "[mqtt]\r\nenabled=1\r\nHost = broker.lan \r\nPort=8883\r\nTopic=grid/hall\r\n"
+            "User=meter\r\nPasswordFile=/etc/tavrolin/mqtt.pw\r\nCAFile=/etc/ssl/ca.pem\r\n"
+            "Discovery=1\r\n");
+  MqttOptions o = ReadMqttSettings(plat::IniFile(dir.File("Tavrolin.Ini")));
+  EXPECT_TRUE(o.enabled);
+  EXPECT_EQ(o.host, "broker.lan");
+  EXPECT_EQ(o.port, 8883);
+  EXPECT_EQ(o.topic, "grid/hall");
+  EXPECT_EQ(o.user, "meter");
+  EXPECT_EQ(o.passwordFile, "/etc/tavrolin/mqtt.pw");
+  EXPECT_EQ(o.caFile, "/etc/ssl/ca.pem");
+  EXPECT_TRUE(o.discovery);
+}
+
+TEST(MqttSettings, EmptyTopicTakesTheDefault) {
+  TempDir dir;
+  dir.Write("Tavrolin.Ini", "[MQTT]\nTopic=\n");
+  EXPECT_EQ(ReadMqttSettings(plat::IniFile(dir.File("Tavrolin.Ini"))).topic, DefaultTopic());
+}
+
+// Writing the settings the window keeps leaves the section as the user wrote it.
+TEST(MqttSettings, WritingOtherSectionsLeavesItUntouched) {
+  TempDir dir;
+  const std::string section =
+      "[MQTT]\r\n; the broker in the cellar\r\nEnabled = 1\r\nhost=10.0.0.5\r\n"
+      "PasswordFile=pw.txt\r\n\r\n";
+  dir.Write("Tavrolin.Ini", section + "[Values]\r\nXMax=2\r\n");
+  plat::IniFile ini(dir.File("Tavrolin.Ini"));
+  ini.WriteInteger("Values", "XMax", 5);
+  ini.WriteInteger("Com", "Port", 3);
+  EXPECT_EQ(dir.Read("Tavrolin.Ini"), section + "[Values]\r\nXMax=5\r\n[Com]\r\nPort=3\r\n");
+}
+
+struct AddressCase {
+  const char* text;
+  bool ok;
+  const char* host;
+  int port;
+};
+
+const AddressCase kAddresses[] = {
+    {"broker.lan", true, "broker.lan", 1883},
+    {"broker.lan:8883", true, "broker.lan", 8883},
+    {"10.0.0.5:1", true, "10.0.0.5", 1},
+    {"[::1]", true, "::1", 1883},
+    {"[fd00::5]:65535", true, "fd00::5", 65535},
+    {"", false, "", 0},
+    {":1883", false, "", 0},
+    {"broker:", false, "", 0},
+    {"broker:0", false, "", 0},
+    {"broker:65536", false, "", 0},
+    {"broker:18x3", false, "", 0},
+    {"broker:-1", false, "", 0},
+    {"fd00::5", false, "", 0},
+    {"[fd00::5", false, "", 0},
+    {"[fd00::5]1883", false, "", 0},
+};
+
+TEST(MqttSettings, BrokerAddress) {
+  for (const AddressCase& c : kAddresses) {
+    std::string host = "untouched";
+    int port = -7;
+    EXPECT_EQ(ParseBrokerAddress(c.text, host, port), c.ok) << c.text;
+    if (!c.ok) {
+      EXPECT_EQ(host, "untouched") << c.text;
+      continue;
+    }
+    EXPECT_EQ(host, c.host) << c.text;
+    EXPECT_EQ(port, c.port) << c.text;
+  }
+}
+
+TEST(MqttSettings, PasswordIsTheFilesFirstLine) {
+  TempDir dir;
+  dir.Write("unix", "s3cret pass\nsecond line\n");
+  dir.Write("dos", "s3cret pass\r\n");
+  dir.Write("bare", "s3cret pass");
+  dir.Write("empty", "");
+  EXPECT_EQ(ReadPasswordFile(dir.File("unix")), "s3cret pass");
+  EXPECT_EQ(ReadPasswordFile(dir.File("dos")), "s3cret pass");
+  EXPECT_EQ(ReadPasswordFile(dir.File("bare")), "s3cret pass");
+  EXPECT_EQ(ReadPasswordFile(dir.File("empty")), "");
+}
+
+TEST(MqttSettings, PasswordFileThatCannotBeRead) {
+  TempDir dir;
+  for (const std::string& path : {dir.File("missing"), dir.path.string()}) {
+    try {
+      ReadPasswordFile(path);
+      ADD_FAILURE() << path;
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), "MQTT: the password file " + path + " cannot be read.");
+    }
+  }
+}
+
+}  // namespace
