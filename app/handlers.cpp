@@ -88,9 +88,8 @@ void TForm1::CopyChartToImage() {
 namespace {
 // A field is set only when its text changes: setting lays the text out and repaints it,
 // and most received lines leave some fields as they were.
-void SetText(QLineEdit* edit, const std::string& text) {
-  const QString shown = QString::fromStdString(text);
-  if (edit->text() != shown) edit->setText(shown);
+void SetText(TEdit* edit, const std::string& text) {
+  edit->ShowText(QString::fromStdString(text));
 }
 }  // namespace
 

@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,10 +13,12 @@
 #include <QTimer>
 
 #include "app/deferredmessages.h"
+#include "app/edit.h"
 #include "app/framepacer.h"
 #include "app/handlerguard.h"
 #include "app/image.h"
 #include "app/label.h"
+#include "app/panel.h"
 #include "app/programfont.h"
 #include "app/settingsplace.h"
 #include "app/spinedit.h"
@@ -35,8 +36,8 @@ QLabel* MakeLabel(QWidget* parent, const char* text, int x, int y, int h) {
   return new TLabel(text, parent, x, y, h);
 }
 
-QLineEdit* MakeEdit(QWidget* parent, int x, int y, int w, int h) {
-  auto* edit = new QLineEdit(parent);
+TEdit* MakeEdit(QWidget* parent, int x, int y, int w, int h) {
+  auto* edit = new TEdit(parent);
   edit->setGeometry(x, y, w, h);
   return edit;
 }
@@ -64,8 +65,7 @@ TForm1::~TForm1() {
 
 void TForm1::CreateControls() {
   Image1 = new TImage(this);
-  Panel1 = new QFrame(this);
-  static_cast<QFrame*>(Panel1)->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  Panel1 = new TPanel(this);
   QWidget* p = Panel1;
   Label1 = MakeLabel(p, "Received:", 8, 12, 13);
   Label3 = MakeLabel(p, "Tavrolin:", 8, 32, 13);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/edit.h"
 #include "app/filedialog.h"
 #include "chart/chartexport.h"
 #include "live/commport.h"
@@ -23,7 +24,6 @@
 
 class QComboBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTimer;
@@ -46,7 +46,7 @@ class TForm1 : public QWidget, public RecorderView, public StartTimeAsker {
   TImage* Image1;
   QWidget* Panel1;
   QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8, *Label9;
-  QLineEdit *EditFrequenz, *EditRxData, *EditStartZeit, *EditXZeit, *EditDatum;
+  TEdit *EditFrequenz, *EditRxData, *EditStartZeit, *EditXZeit, *EditDatum;
   TSpinEdit *SpinEditXMax, *SpinOffset;
   QPushButton *Speichern, *StartButt;
   QComboBox* ComboPort;

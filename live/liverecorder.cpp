@@ -161,13 +161,15 @@ void LiveRecorder::FileClose() {
 
 void LiveRecorder::RxChar(int count) {
   const int size = port_.ReadBufSize();
-  std::vector<char> buffer(static_cast<size_t>(size), 0);
+  // The buffer is kept from call to call: a line arrives many times a second.
+  if (readBuffer_.size() < static_cast<size_t>(size)) readBuffer_.resize(static_cast<size_t>(size));
+  char* const buffer = readBuffer_.data();
   bool drawn = false;
   // More than a buffer's worth waiting is read in turns, so reception never stalls.
   for (int remaining = count; remaining > 0;) {
     int n;
     try {
-      n = port_.Read(buffer.data(), std::min(remaining, size));
+      n = port_.Read(buffer, std::min(remaining, size));
     } catch (const std::exception& e) {
       view_.Report(e.what());
       break;
@@ -177,7 +179,7 @@ void LiveRecorder::RxChar(int count) {
       break;
     }
     if (n == 0) break;
-    drawn |= TakeBytes(buffer.data(), n);
+    drawn |= TakeBytes(buffer, n);
     remaining -= n;
   }
   // The chart is shown once all lines of this call are drawn.

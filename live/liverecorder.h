@@ -85,6 +85,7 @@ class LiveRecorder {
   RecorderView& view_;
   Port& port_;
   std::string rxLine_;            // line being assembled from serial input
+  std::vector<char> readBuffer_;  // what one read takes from the port
   plat::TDateTime lastDate_ = 0;  // date of the previous complete line
   plat::TDateTime xOrigin_ = 0;   // moment at X = 0 of the live chart
   LiveLog log_{view_};            // the live log

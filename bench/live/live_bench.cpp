@@ -1,3 +1,5 @@
+// bench_live [seconds (60)] [lines a second (68.6)]
+//
 // Feeds the real window (offscreen) through a pseudo-terminal at the line's full rate
 // (4800 baud: 7 bytes a line, about 68.6 lines a second) and prints the lines sent,
 // received and logged, the processor time the program used, and the latency from a
@@ -26,19 +28,14 @@
 #include "app/image.h"
 #include "app/tavrolin.h"
 #include "app/zeit_u.h"
+#include "linefeeder.h"
 #include "serial/qthandover.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testdialogs.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double CpuSeconds(int who) {
-  rusage u;
-  getrusage(who, &u);
-  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
+using bench::Clock;
 
 // Refreshes of the image control, seen as paint events.
 class PaintWatch : public QObject {
@@ -63,7 +60,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   const double seconds = argc > 1 ? std::atof(argv[1]) : 60;
-  const double rate = 4800.0 / 10 / 7;  // lines a second
+  const double rate = argc > 2 ? std::atof(argv[2]) : bench::kFullRate;  // lines a second
 
   TempDir dir;
   std::filesystem::current_path(dir.path);
@@ -95,39 +92,26 @@ int main(int argc, char** argv) {
   form.Live.SetLastDate(plat::Date());  // no second log at the first line
 
   const int total = static_cast<int>(seconds * rate);
-  std::vector<Clock::time_point> written(total);
-  std::atomic<int> sent{0};
-  double feederCpu = 0;
-  std::thread feeder([&] {
-    auto start = Clock::now();
-    for (int i = 0; i < total; ++i) {
-      std::this_thread::sleep_until(start + std::chrono::duration<double>(i / rate));
-      // 50 and 50.25 Hz by turns: accepted, and every line changes the chart.
-      const char* line = i % 2 ? "19900\r\n" : "20000\r\n";
-      if (write(master, line, 7) != 7) break;
-      written[i] = Clock::now();
-      sent = i + 1;
-    }
-    feederCpu = CpuSeconds(RUSAGE_THREAD);
-  });
+  const double cpu0 = bench::CpuSeconds(RUSAGE_SELF), main0 = bench::CpuSeconds(RUSAGE_THREAD);
+  bench::LineFeeder feeder(master, total, rate);
+  const std::vector<Clock::time_point>& written = feeder.written;
 
   // Each line changes the received field (the values alternate): note when.
   std::vector<Clock::time_point> shown;
   QObject::connect(form.EditRxData, &QLineEdit::textChanged,
                    [&] { shown.push_back(Clock::now()); });
-  double cpu0 = CpuSeconds(RUSAGE_SELF);
   auto t0 = Clock::now();
   QEventLoop loop;  // not the application's: quitting that would close the window
   QTimer done;
   QObject::connect(&done, &QTimer::timeout, [&] {
-    if (sent == total && Clock::now() - written[total - 1] > std::chrono::milliseconds(300))
-      loop.quit();
+    if (feeder.QuietFor(std::chrono::milliseconds(300))) loop.quit();
   });
   done.start(100);
   loop.exec();
   double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-  feeder.join();
-  double cpu = CpuSeconds(RUSAGE_SELF) - cpu0 - feederCpu;
+  feeder.Join();
+  const double mainCpu = bench::CpuSeconds(RUSAGE_THREAD) - main0;
+  const double cpu = bench::CpuSeconds(RUSAGE_SELF) - cpu0 - feeder.cpu;
   form.StartButt->click();  // stop: the log is flushed and closed
   std::string log = dir.Read(form.Live.LogFileName());
   int logged = static_cast<int>(std::count(log.begin(), log.end(), '\n')) - 1;
@@ -143,10 +127,13 @@ int main(int argc, char** argv) {
       painted.push_back(std::chrono::duration<double, std::milli>(*paint - written[i]).count());
   }
   std::printf("fed %.0f s at %.1f lines/s through %s\n", seconds, rate, name);
-  std::printf("lines sent %d, received %zu, logged %d (all accepted)\n", sent.load(), shown.size(),
-              logged);
-  std::printf("processor time of the program: %.2f s in %.1f s (%.1f%%)\n", cpu, wall,
+  std::printf("lines sent %d, received %zu, logged %d (all accepted)\n", feeder.sent.load(),
+              shown.size(), logged);
+  std::printf("processor time of the program: %.2f s in %.1f s (%.2f%%)\n", cpu, wall,
               100 * cpu / wall);
+  std::printf(
+      "  of which the main thread: %.2f s (%.2f%%), the serial event thread and others: %.2f s\n",
+      mainCpu, 100 * mainCpu / wall, cpu - mainCpu);
   std::printf("line end to window updated: median %.2f ms, 99th percentile %.2f ms, max %.2f ms\n",
               Percentile(latency, 0.5), Percentile(latency, 0.99), Percentile(latency, 1.0));
   std::printf("line end to its field painted: median %.2f ms, 99th percentile %.2f ms\n",
@@ -156,5 +143,5 @@ int main(int argc, char** argv) {
   std::printf("messages shown: %zu\n", dialogs.messages.size());
   close(master);
   SetHandOver(nullptr);
-  return logged == sent ? 0 : 2;
+  return logged == feeder.sent ? 0 : 2;
 }
