@@ -1,10 +1,7 @@
 #include "chart/bmpfile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-#include <cerrno>
-
 #include "platform/errors.h"
+#include "platform/system.h"
 
 namespace chart {
 
@@ -77,20 +74,20 @@ void SaveBmpFile(const TBitmap& bmp, const std::string& fileName) {
 }
 
 void SaveFileBytes(const std::vector<uint8_t>& bytes, const std::string& fileName) {
-  const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) throw plat::EFCreateError(fileName);
+  plat::sys::FileHandle file = plat::sys::kNoFile;
+  if (plat::sys::Open(fileName, plat::sys::OpenMode::Rewrite, file) != 0)
+    throw plat::EFCreateError(fileName);
   size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ::close(fd);
+    size_t n = 0;
+    if (plat::sys::Write(file, bytes.data() + done, bytes.size() - done, n) != 0) {
+      plat::sys::Close(file);
       throw plat::EWriteError();
     }
-    done += static_cast<size_t>(n);
+    done += n;
   }
   // A failing close can mean the data never reached the disk.
-  if (::close(fd) != 0) throw plat::EWriteError();
+  if (plat::sys::Close(file) != 0) throw plat::EWriteError();
 }
 
 }  // namespace chart

@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+// <windows.h> makes TextOut a macro for TextOutA or TextOutW; here it is our own name.
+#ifdef TextOut
+#undef TextOut
+#endif
+
 namespace chart {
 
 // Colour-table indices, in the table's order.

@@ -1,19 +1,18 @@
 #include "chart/chartexport.h"
 
-#include <sys/stat.h>
-
 #include "chart/bmpfile.h"
 #include "chart/pngfile.h"
 #include "platform/arith.h"
 #include "platform/datetime.h"
 #include "platform/dialogs.h"
+#include "platform/system.h"
 
 namespace chart {
 
 namespace {
 
 std::string LastComponent(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
+  const size_t slash = plat::sys::LastPathSeparator(path);
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
@@ -22,12 +21,6 @@ std::string Extension(const std::string& path) {
   const std::string last = LastComponent(path);
   const size_t dot = last.find_last_of('.');
   return dot == std::string::npos ? "" : last.substr(dot);
-}
-
-// A file, not a folder, is in the way.
-bool FileExists(const std::string& name) {
-  struct stat st;
-  return ::stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 // "Datum: " and the date of the chart's start hour, which may lie days after StartDate.
@@ -75,7 +68,8 @@ bool SaveChartImage(TBitmap* chart, plat::TDateTime startDate, int32_t startHour
   StampDate(*chart, startDate, startHour);
 
   const std::string name = ChartFileName(chosen);
-  if (FileExists(name) &&
+  // Only a file in the way is asked about; a folder of that name fails as it is written.
+  if (plat::sys::IsFile(name) &&
       !plat::CurrentDialogs().Confirm("Bestätigung",
                                       "Wollen Sie " + LastComponent(name) + " überschreiben?"))
     return false;

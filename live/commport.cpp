@@ -1,6 +1,7 @@
 #include "live/commport.h"
 
 #include "platform/pathexists.h"
+#include "platform/system.h"
 
 CommPort::CommPort(TComm& comm) : comm_(comm) {
   comm_.SetDeviceName("Com4");  // as stored; every Start names the device anew
@@ -14,5 +15,7 @@ void CommPort::Open(const std::string& deviceName) {
 }
 
 bool CommPort::Present(const std::string& deviceName) const {
-  return deviceName.find('/') == std::string::npos || plat::PathExists(deviceName);
+  // A port name (Com3) is for Open to find; only a path is looked up.
+  return plat::sys::LastPathSeparator(deviceName) == std::string::npos ||
+         plat::PathExists(deviceName);
 }

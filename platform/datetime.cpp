@@ -1,16 +1,14 @@
 #include "platform/datetime.h"
 
-#include <sys/time.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
 #include "platform/arith.h"
 #include "platform/errors.h"
 #include "platform/numtext.h"
+#include "platform/system.h"
 
 namespace plat {
 
@@ -18,19 +16,7 @@ namespace {
 
 class SystemClock : public Clock {
  public:
-  LocalTime Read() override {
-    timeval tv;
-    gettimeofday(&tv, nullptr);
-    std::tm tm;
-    localtime_r(&tv.tv_sec, &tm);
-    return {tm.tm_year + 1900,
-            tm.tm_mon + 1,
-            tm.tm_mday,
-            tm.tm_hour,
-            tm.tm_min,
-            tm.tm_sec,
-            static_cast<int>(tv.tv_usec / 1000)};
-  }
+  LocalTime Read() override { return sys::LocalNow(); }
 };
 
 SystemClock g_systemClock;

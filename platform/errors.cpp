@@ -1,7 +1,5 @@
 #include "platform/errors.h"
 
-#include <cerrno>
-
 namespace plat {
 
 namespace {
@@ -39,35 +37,6 @@ std::string EInOutError::MessageFor(int code) {
       return "Ungültige numerische Eingabe";
     default:
       return FormatMessage("E/A-Fehler %d", code);
-  }
-}
-
-int io::FromErrno(int err) {
-  switch (err) {
-    case ENOENT:
-      return kFileNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case EINVAL:
-      return kPathNotFound;
-    case EMFILE:
-    case ENFILE:
-      return kTooManyOpenFiles;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-      return kAccessDenied;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return kDiskFull;
-    case EIO:
-      return kGeneralFailure;
-    default:
-      // Keep the system's number, unless it would read as one of the numbers above.
-      if ((err >= 2 && err <= 5) || (err >= 100 && err <= 106)) return kGeneralFailure;
-      return err;
   }
 }
 

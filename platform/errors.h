@@ -6,6 +6,12 @@
 #include <stdexcept>
 #include <string>
 
+// <windows.h> makes FormatMessage a macro for FormatMessageA or FormatMessageW; here it
+// is our own name.
+#ifdef FormatMessage
+#undef FormatMessage
+#endif
+
 namespace plat {
 
 namespace msg {
@@ -96,8 +102,9 @@ inline constexpr int kNotOpenForInput = 104;
 inline constexpr int kNotOpenForOutput = 105;
 inline constexpr int kInvalidNumericInput = 106;
 inline constexpr int kGeneralFailure = 31;  // a device error (EIO and the like)
-// Maps a system errno to the run time's number.
-int FromErrno(int err);
+// Maps the system's own error code (errno; GetLastError() on Windows) to the run
+// time's number; defined in the system's file (system_posix.cpp, system_win.cpp).
+int FromSystemError(int err);
 }  // namespace io
 
 // Conversion errors with the offending text in the message.

@@ -1,18 +1,15 @@
 #include "platform/inifile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
 #include <utility>
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/fileinfo.h"
 #include "platform/numtext.h"
+#include "platform/system.h"
 
 namespace plat {
 
@@ -112,46 +109,32 @@ Place Find(const std::vector<Line>& lines, const std::string& section, const std
 bool Load(const std::string& path, std::string& content, bool& missing) {
   content.clear();
   missing = false;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    missing = errno == ENOENT;
+  sys::FileHandle file = sys::kNoFile;
+  if (int code = sys::Open(path, sys::OpenMode::Read, file)) {
+    missing = code == io::kFileNotFound;
     return false;
   }
   char buf[4096];
-  ssize_t n;
-  while ((n = ::read(fd, buf, sizeof buf)) != 0) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
-    content.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return n == 0;
+  size_t n = 0;
+  int code;
+  while ((code = sys::Read(file, buf, sizeof buf, n)) == 0 && n > 0) content.append(buf, n);
+  sys::Close(file);
+  return code == 0;
 }
 
 // Rewrites the file in place: new content from the start, then cut to its length.
 bool Store(const std::string& path, const std::string& content) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
+  sys::FileHandle file = sys::kNoFile;
+  if (sys::Open(path, sys::OpenMode::Update, file) != 0) return false;
   size_t done = 0;
   bool ok = true;
   while (ok && done < content.size()) {
-    ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<size_t>(n);
+    size_t n = 0;
+    ok = sys::Write(file, content.data() + done, content.size() - done, n) == 0;
+    done += n;
   }
-  ok = ok && ::ftruncate(fd, static_cast<off_t>(content.size())) == 0;
-  return ::close(fd) == 0 && ok;
-}
-
-// A FIFO would block the open until some writer came, a device would take what is
-// written, and a folder cannot be read: such a path reads as a missing file, and writing
-// it is refused.
-bool IsNotRegular(const std::string& path) {
-  std::error_code ec;
-  auto type = std::filesystem::status(path, ec).type();
-  using std::filesystem::file_type;
-  return type != file_type::regular && type != file_type::not_found && type != file_type::none;
+  ok = ok && sys::Truncate(file, content.size()) == 0;
+  return sys::Close(file) == 0 && ok;
 }
 
 // The text of a settings file: its bytes as they are, or UTF-16LE after a byte-order
@@ -240,7 +223,11 @@ enum class Found { Text, Missing, NotRegular, Unreadable };
 Found ReadText(const std::string& path, std::string& text, Encoding& enc) {
   text.clear();
   enc = {};
-  if (IsNotRegular(path)) return Found::NotRegular;
+  // A FIFO would block the open until some writer came, a device would take what is
+  // written, and a folder cannot be read: such a path reads as a missing file, and
+  // writing it is refused.
+  const FileKind kind = KindOfFile(path);
+  if (kind != FileKind::Regular && kind != FileKind::Missing) return Found::NotRegular;
   std::string raw;
   bool missing;
   if (!Load(path, raw, missing)) return missing ? Found::Missing : Found::Unreadable;

@@ -1,14 +1,12 @@
 #include "platform/numtext.h"
 
-#include <langinfo.h>
-
 #include <charconv>
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/errors.h"
+#include "platform/system.h"
 
 namespace plat {
 
@@ -132,15 +130,7 @@ void SetDecimalSeparator(char separator) {
 }
 
 char SystemDecimalSeparator() {
-  // Read the user's numeric convention without leaving the process in that locale.
-  std::string saved = std::setlocale(LC_NUMERIC, nullptr);
-  char sep = '.';
-  if (std::setlocale(LC_NUMERIC, "")) {
-    const char* radix = nl_langinfo(RADIXCHAR);
-    if (radix && radix[0] && !radix[1]) sep = radix[0];
-  }
-  std::setlocale(LC_NUMERIC, saved.c_str());
-  return sep;
+  return sys::UserDecimalSeparator();
 }
 
 std::string FormatGeneral(double value, int precision) {

@@ -9,7 +9,8 @@ namespace plat {
 
 char DecimalSeparator();
 void SetDecimalSeparator(char separator);
-// The separator of the user's locale settings (LC_NUMERIC of the environment).
+// The separator of the user's regional settings (LC_NUMERIC of the environment; the
+// user's locale on Windows).
 char SystemDecimalSeparator();
 
 // Fixed-point text: rounded to `precision` significant digits and `digits` decimals,

@@ -1,11 +1,6 @@
 #include "platform/textfile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -19,19 +14,6 @@ constexpr size_t kMinReadBuffer = 4096;
 
 [[noreturn]] void Fail(int code) {
   throw EInOutError(code);
-}
-
-bool FolderExists(const std::string& name) {
-  auto slash = name.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
-  struct stat st;
-  return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// A name in a directory that does not exist is an invalid name, not a missing file.
-int OpenErrorCode(int err, const std::string& name) {
-  if (err == ENOENT && !FolderExists(name)) return io::kPathNotFound;
-  return io::FromErrno(err);
 }
 
 }  // namespace
@@ -55,26 +37,18 @@ void TextFile::Assign(const std::string& name) {
 }
 
 void TextFile::Rewrite() {
-  Open(O_WRONLY | O_CREAT | O_TRUNC, Mode::Output);
+  Open(sys::OpenMode::Rewrite, Mode::Output);
 }
 
 void TextFile::Reset() {
-  Open(O_RDONLY, Mode::Input);
+  Open(sys::OpenMode::Read, Mode::Input);
 }
 
-void TextFile::Open(int flags, Mode mode) {
+void TextFile::Open(sys::OpenMode how, Mode mode) {
   if (IsOpen()) Close();
-  int fd;
-  do {
-    fd = ::open(name_.c_str(), flags | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) Fail(OpenErrorCode(errno, name_));
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    Fail(io::kAccessDenied);  // a folder opened as a file
-  }
-  fd_ = fd;
+  sys::FileHandle file = sys::kNoFile;
+  if (int code = sys::Open(name_, how, file)) Fail(code);
+  file_ = file;
   mode_ = mode;
   buffer_.assign(mode == Mode::Input ? std::max(bufferSize_, kMinReadBuffer) : bufferSize_, 0);
   pos_ = end_ = 0;
@@ -87,13 +61,10 @@ void TextFile::Require(Mode mode) const {
 }
 
 bool TextFile::FillInput() {
-  ssize_t n;
-  do {
-    n = ::read(fd_, buffer_.data(), buffer_.size());
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) RaiseErrno(errno);
+  size_t n = 0;
+  if (int code = sys::Read(file_, buffer_.data(), buffer_.size(), n)) Fail(code);
   pos_ = 0;
-  end_ = static_cast<size_t>(n);
+  end_ = n;
   return n > 0;
 }
 
@@ -152,18 +123,16 @@ void TextFile::Write(const std::string& text) {
 void TextFile::WriteBuffer() {
   size_t written = 0;
   while (written < end_) {
-    ssize_t n = ::write(fd_, buffer_.data() + written, end_ - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      int err = n < 0 ? errno : ENOSPC;
+    size_t n = 0;
+    if (int code = sys::Write(file_, buffer_.data() + written, end_ - written, n)) {
       std::memmove(buffer_.data(), buffer_.data() + written, end_ - written);
       end_ -= written;
-      RaiseErrno(err);
+      Fail(code);
     }
-    for (ssize_t k = 0; k < n; ++k)
+    for (size_t k = 0; k < n; ++k)
       if (buffer_[written + k] == '\n') lineEnd_ = written_ + k + 1;
-    written += static_cast<size_t>(n);
-    written_ += static_cast<size_t>(n);
+    written += n;
+    written_ += n;
   }
   end_ = 0;
   if (buffer_.size() > bufferSize_) buffer_.resize(bufferSize_);  // grown while failing
@@ -176,8 +145,8 @@ void TextFile::Flush() {
 
 void TextFile::Sync() {
   Flush();
-  // A file that cannot be synchronised (a device, a pipe) has nothing to put on a disk.
-  if (mode_ == Mode::Output && ::fdatasync(fd_) != 0 && errno != EINVAL) RaiseErrno(errno);
+  if (mode_ != Mode::Output) return;
+  if (int code = sys::Sync(file_)) Fail(code);
 }
 
 int TextFile::Discard() {
@@ -186,7 +155,7 @@ int TextFile::Discard() {
     return 0;
   }
   int dropped = static_cast<int>(std::count(buffer_.begin(), buffer_.begin() + end_, '\n'));
-  if (written_ > lineEnd_ && ::ftruncate(fd_, static_cast<off_t>(lineEnd_)) != 0) {
+  if (written_ > lineEnd_ && sys::Truncate(file_, lineEnd_) != 0) {
     // The part line stays; there is nobody to tell.
   }
   Release();
@@ -203,22 +172,17 @@ void TextFile::Close() {
       throw;
     }
   }
-  int fd = std::exchange(fd_, -1);
+  const sys::FileHandle file = std::exchange(file_, sys::kNoFile);
   Release();
-  // The descriptor is gone even when close reports an error, so it is not retried.
-  if (::close(fd) != 0 && errno != EINTR) RaiseErrno(errno);
+  if (int code = sys::Close(file)) Fail(code);
 }
 
 void TextFile::Release() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  if (file_ != sys::kNoFile) sys::Close(file_);
+  file_ = sys::kNoFile;
   mode_ = Mode::Closed;
   buffer_.clear();
   pos_ = end_ = 0;
-}
-
-void TextFile::RaiseErrno(int err) const {
-  Fail(io::FromErrno(err));
 }
 
 }  // namespace plat

@@ -7,7 +7,7 @@
 // buffer of at least 4 KiB so that long logs read quickly.
 //
 // Errors: an operation on a closed file gives 103, reading a file open for writing 104,
-// writing a file open for reading 105; system errors are mapped by io::FromErrno (a
+// writing a file open for reading 105; system errors are mapped by io::FromSystemError (a
 // missing directory in the name gives 3). When writing the buffer fails, the bytes not
 // written stay in the buffer, so a later Flush tries them again, and the text of the
 // failing Write (a whole line for WriteLine) is kept with them: a full disk never cuts a
@@ -18,6 +18,8 @@
 #include <cstddef>
 #include <string>
 #include <vector>
+
+#include "platform/system.h"
 
 namespace plat {
 
@@ -63,16 +65,15 @@ class TextFile {
 
  private:
   enum class Mode { Closed, Input, Output };
-  void Open(int flags, Mode mode);
+  void Open(sys::OpenMode how, Mode mode);
   void Require(Mode mode) const;
   bool FillInput();    // reads the next block; false at the end of the file
   void WriteBuffer();  // writes the buffered bytes; keeps those not written on failure
-  void Release();      // closes the descriptor without reporting anything
-  [[noreturn]] void RaiseErrno(int err) const;
+  void Release();      // closes the file without reporting anything
 
   std::string name_;
   Mode mode_ = Mode::Closed;
-  int fd_ = -1;
+  sys::FileHandle file_ = sys::kNoFile;
   size_t bufferSize_;
   std::vector<char> buffer_;
   size_t pos_ = 0, end_ = 0;  // reading: unread bytes [pos_, end_); writing: end_ buffered

@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing Tavrolin need, if missing.
-# "deps.sh package" adds what making the Debian package needs (scripts/package.sh).
+# "deps.sh windows" adds what the Windows build needs: the mingw-w64 cross compiler and
+# zlib for it (libpng is built from Debian's source package by build-windows.sh), Wine to
+# run its tests, socat for a null-modem pair of pseudo-terminals, faketime for one clock
+# shared by the Linux and the Windows recorder. "deps.sh package" adds what making the
+# Debian package needs (scripts/package.sh).
 set -euo pipefail
 
 packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
@@ -9,6 +13,9 @@ packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev libgtest-dev l
 # dpkg-shlibdeps (dpkg-dev) finds the libraries' packages, and needs file; rsvg-convert
 # renders the bitmap icons; desktop-file-validate checks the desktop entry.
 [ "${1:-}" = package ] && packages+=(dpkg-dev file librsvg2-bin desktop-file-utils)
+if [ "${1:-}" = windows ]; then
+  packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev wine64 socat faketime)
+fi
 
 # libFuzzer for the fuzzing run, where clang is there.
 if command -v clang++ >/dev/null; then

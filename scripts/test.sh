@@ -2,7 +2,7 @@
 # Installs what is missing, builds Tavrolin with its tests and runs every test: the
 # normal build, then the AddressSanitizer + UndefinedBehaviorSanitizer build, then the
 # serial thread tests under ThreadSanitizer, then (with clang) a short fuzzing run, then
-# the Debian package.
+# the Debian package, then the Windows build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh package
@@ -39,4 +39,7 @@ if command -v clang++ >/dev/null; then tests/fuzz/smoke.sh; fi
 # The Debian package: its contents, an unpacked copy, and (as root) an install and removal.
 echo "=== build-package"
 tests/packaging/package_test.sh
+
+# The Qt-free libraries and their tests cross-built for Windows and run under Wine.
+bash scripts/build-windows.sh
 echo "All tests passed."

@@ -1,8 +1,5 @@
 #include "serial/commint.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <climits>
 #include <thread>
 
@@ -66,7 +63,7 @@ std::shared_ptr<TCommEventThread> TCommEventThread::Create(TCommPlatform& Platfo
   self->FWaiter = Platform.CreateEventWaiter(AHandle, EventMaskFor(Events), self->FWaitEvent);
   // The running thread holds a reference, so the object lives until its loop is done.
   std::thread([self] {
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), -1);  // above normal, if allowed
+    RaiseThreadPriority();
     self->EventLoop();
   }).detach();
   return self;
@@ -159,7 +156,7 @@ void TCustomComm::EnsureClosed() {
 }
 
 void TCustomComm::CreateHandle() {
-  THandle handle = INVALID_HANDLE_VALUE;
+  THandle handle = kInvalidHandle;
   if (int error = FPlatform.OpenDevice(FDeviceName, handle))
     RaiseCommError("Error accessing specified device", error);
   FHandle = handle;
@@ -171,7 +168,7 @@ void TCustomComm::CreateHandle() {
 
 void TCustomComm::DestroyHandle() {
   FPlatform.CloseDevice(FHandle);
-  FHandle = INVALID_HANDLE_VALUE;
+  FHandle = kInvalidHandle;
 }
 
 void TCustomComm::Open() {
@@ -227,7 +224,7 @@ T Lookup(const T (&table)[N], unsigned ordinal) {
 
 void TCustomComm::UpdateCommTimeouts() {
   TCommTimeouts timeouts;
-  timeouts.ReadIntervalTimeout = MAXDWORD;  // reads return at once with what has arrived
+  timeouts.ReadIntervalTimeout = kMaxDword;  // reads return at once with what has arrived
   if (int error = FPlatform.SetCommTimeouts(FHandle, timeouts))
     RaiseCommError("Error updating CommTimeouts", error);
 }

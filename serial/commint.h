@@ -238,7 +238,7 @@ class TCustomComm : public TComponent {
   // Reads the bytes that have arrived, at most Count, and returns at once with their
   // number (0 when none are waiting). The read is finished when Read returns.
   int Read(void* Buffer, int Count);
-  bool Enabled() const { return FHandle != INVALID_HANDLE_VALUE; }
+  bool Enabled() const { return FHandle != kInvalidHandle; }
 
   const std::string& DeviceName() const { return FDeviceName; }
   void SetDeviceName(const std::string& Value);
@@ -298,7 +298,7 @@ class TCustomComm : public TComponent {
   void HandleCommEvents(TObject* Sender, uint32_t EventMask);
   TCommPlatform& Platform() { return FPlatform; }
 
-  THandle FHandle = INVALID_HANDLE_VALUE;
+  THandle FHandle = kInvalidHandle;
 
  private:
   void DispatchStatus(uint32_t EventMask, const TCommStatus& Status);

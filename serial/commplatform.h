@@ -1,6 +1,7 @@
 // The device functions the serial component and its event thread rely on. The
 // component talks to the device only through this interface, so tests can put a
-// scripted device in its place; the Linux implementation is serialport_linux.h.
+// scripted device in its place. One implementation per system, chosen in CMake:
+// serialport_linux.h (terminals) and serialport_win.h (the Win32 communications API).
 #pragma once
 
 #include <cstdint>
@@ -78,7 +79,7 @@ struct TCommTimeouts {
   uint32_t WriteTotalTimeoutMultiplier = 0;
   uint32_t WriteTotalTimeoutConstant = 0;
 };
-inline constexpr uint32_t MAXDWORD = 0xFFFFFFFFu;
+inline constexpr uint32_t kMaxDword = 0xFFFFFFFFu;
 
 // What the status query returns: line errors since the last query, bytes waiting.
 struct TCommStatus {
@@ -101,7 +102,8 @@ class TCommEventWaiter {
   virtual TResult Wait(uint32_t& events, int& error) = 0;
 };
 
-// Every operation that can fail returns 0 or the system's error code (errno).
+// Every operation that can fail returns 0 or the system's error code (errno, or
+// GetLastError() on Windows).
 class TCommPlatform {
  public:
   virtual ~TCommPlatform() = default;
@@ -126,5 +128,7 @@ class TCommPlatform {
                                                               const TEvent& stop) = 0;
 };
 
-// The platform of this system (Linux terminals).
+// The platform of this system.
 TCommPlatform& SystemCommPlatform();
+// Puts the calling thread one step above normal priority, where the system allows it.
+void RaiseThreadPriority();

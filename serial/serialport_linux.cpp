@@ -9,6 +9,7 @@
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -310,7 +311,7 @@ int TLinuxCommPlatform::SetCommState(THandle handle, const TDCB& dcb) {
 }
 
 int TLinuxCommPlatform::SetCommTimeouts(THandle handle, const TCommTimeouts& timeouts) {
-  const bool atOnce = timeouts.ReadIntervalTimeout == MAXDWORD &&
+  const bool atOnce = timeouts.ReadIntervalTimeout == kMaxDword &&
                       timeouts.ReadTotalTimeoutMultiplier == 0 &&
                       timeouts.ReadTotalTimeoutConstant == 0;
   termios2 t;
@@ -500,4 +501,8 @@ std::unique_ptr<TCommEventWaiter> TLinuxCommPlatform::CreateEventWaiter(THandle 
 TCommPlatform& SystemCommPlatform() {
   static linuxcomm::TLinuxCommPlatform platform;
   return platform;
+}
+
+void RaiseThreadPriority() {
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), -1);  // refused without privilege
 }

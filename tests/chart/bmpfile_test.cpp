@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -111,6 +112,28 @@ TEST(BmpFile, SavedFileHoldsTheEncodedBytes) {
   EXPECT_EQ(ReadFile(name), chart::EncodeBmp4(bmp));
 }
 
+// Bytes that a file opened in text mode would change: LF written as CR LF, CR LF read
+// as LF, Ctrl-Z read as the end of the file.
+TEST(BmpFile, SavedFileKeepsLineEndAndEndOfFileBytes) {
+  TBitmap bmp(10, 2);  // the width alone puts 0x0A into the header
+  const chart::TColor pairs[][2] = {{chart::TColor(0), chart::TColor(0x0A)},
+                                    {chart::TColor(0), chart::TColor(0x0D)},
+                                    {chart::TColor(0), chart::TColor(0x0A)},
+                                    {chart::TColor(1), chart::TColor(0x0A)},
+                                    {chart::TColor(0x0D), chart::TColor(0x0A)}};
+  for (int y = 0; y < 2; ++y)
+    for (int i = 0; i < 5; ++i) {
+      bmp.SetPixel(2 * i, y, pairs[i][0]);
+      bmp.SetPixel(2 * i + 1, y, pairs[i][1]);
+    }
+  const std::vector<uint8_t> encoded = chart::EncodeBmp4(bmp);
+  for (uint8_t byte : {0x0A, 0x0D, 0x1A, 0xDA})
+    ASSERT_NE(std::find(encoded.begin(), encoded.end(), byte), encoded.end()) << int(byte);
+  TempDir dir;
+  chart::SaveBmpFile(bmp, dir.File("bytes.bmp"));
+  EXPECT_EQ(ReadFile(dir.File("bytes.bmp")), encoded);
+}
+
 TEST(BmpFile, FileErrors) {
   TempDir dir;
   TBitmap bmp(4, 4);
@@ -129,8 +152,14 @@ TEST(BmpFile, FileErrors) {
       EXPECT_EQ(e.Message(), c.message);
     }
   }
+}
+
+TEST(BmpFile, FullDisk) {
+  std::string why;
+  const std::string full = testsys::FullDiskFile(why);
+  if (full.empty()) GTEST_SKIP() << why;
   try {
-    chart::SaveBmpFile(bmp, "/dev/full");
+    chart::SaveBmpFile(TBitmap(4, 4), full);
     ADD_FAILURE() << "no error";
   } catch (const plat::EWriteError& e) {
     EXPECT_EQ(e.Message(), "Stream-Write-Fehler");

@@ -1,8 +1,6 @@
 #include "chart/chartexport.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -214,10 +212,13 @@ TEST_F(SaveChartTest, UncreatableFile) {
 }
 
 TEST_F(SaveChartTest, FullDisk) {
+  std::string why;
+  const std::string full = testsys::FullDiskFile(why);
+  if (full.empty()) GTEST_SKIP() << why;
   for (const char* name : {"voll.bmp", "voll.png"}) {
     SCOPED_TRACE(name);
     d.questions.clear();
-    fs::create_symlink("/dev/full", dir.File(name));
+    if (!testsys::MakeLink(full, dir.File(name), why)) GTEST_SKIP() << why;
     try {
       Save(dir.File(name), true);
       ADD_FAILURE() << "no error";

@@ -1,7 +1,6 @@
 // tavrolin-tool's commands on real log files in a temporary folder.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "chart/bmpfile.h"
@@ -329,11 +328,10 @@ TEST_F(Tool, HelpForEveryCommand) {
 TEST_F(Tool, ProgramPassesItsExitStatus) {
   const std::string log = Put("log.txt", kHeaderLog);
   const std::string exe = TAVROLIN_TOOL_EXE;
-  auto run = [](const std::string& cmd) { return WEXITSTATUS(std::system(cmd.c_str())); };
-  EXPECT_EQ(run(exe + " render '" + log + "' -o '" + dir.File("c.bmp") + "' 2>/dev/null"), 0);
+  EXPECT_EQ(testsys::RunQuietly(exe, {"render", log, "-o", dir.File("c.bmp")}), 0);
   EXPECT_EQ(dir.Read("c.bmp").substr(0, 2), "BM");
-  EXPECT_EQ(run(exe + " render '" + dir.File("none.txt") + "' -o x.bmp 2>/dev/null"), 1);
-  EXPECT_EQ(run(exe + " render --xmax 0 2>/dev/null"), 2);
+  EXPECT_EQ(testsys::RunQuietly(exe, {"render", dir.File("none.txt"), "-o", "x.bmp"}), 1);
+  EXPECT_EQ(testsys::RunQuietly(exe, {"render", "--xmax", "0"}), 2);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
 
 #include "chart/grhilf.h"
 #include "live/commport.h"
@@ -389,6 +390,10 @@ TEST_F(LiveCore, TheLogReachesTheSystemAtEveryTick) {
 // stands in for it.
 class DiskFull : public Reconnect {
  protected:
+  void SetUp() override {
+    std::string why;
+    if (!FileSizeLimit::Available(why)) GTEST_SKIP() << why;
+  }
   FileSizeLimit limit;
   std::string sent;  // every value accepted, in order
 
@@ -558,15 +563,20 @@ TEST(CommPortSetUp, TheDevicesLine) {
 
 TEST(CommPortSetUp, PresentLooksUpPathsOnly) {
   TempDir dir;
-  std::filesystem::create_symlink(dir.File("gone"), dir.File("dangling"));
-  std::filesystem::create_symlink("/dev/null", dir.File("by-id"));
   TComm comm;
   CommPort port(comm);
-  EXPECT_TRUE(port.Present("/dev/null"));
+  EXPECT_TRUE(port.Present(testsys::NullDevice()));
+  EXPECT_FALSE(port.Present("/dev/no-such-tty"));
+  EXPECT_FALSE(port.Present(dir.File("no-such-tty")));
+  EXPECT_TRUE(port.Present("Com3")) << "a port name is for Open to find";
+  std::string why;
+  if (!testsys::MakeLink(dir.File("gone"), dir.File("dangling"), why) ||
+      !testsys::MakeLink(testsys::NullDevice(), dir.File("by-id"), why)) {
+    std::cout << "links not checked: " << why << "\n";
+    return;
+  }
   EXPECT_TRUE(port.Present(dir.File("by-id")));
   EXPECT_FALSE(port.Present(dir.File("dangling")));
-  EXPECT_FALSE(port.Present("/dev/no-such-tty"));
-  EXPECT_TRUE(port.Present("Com3")) << "a port name is for Open to find";
 }
 
 TEST(NewChartRule, StartsAtZeroHours) {

@@ -282,8 +282,7 @@ TEST_F(ClockSeam, WithoutAFixedClockTheSystemsLocalClockCounts) {
   plat::SetClock(&clock);
   plat::SetClock(nullptr);
   std::time_t now = std::time(nullptr);
-  std::tm tm;
-  localtime_r(&now, &tm);
+  const std::tm tm = *std::localtime(&now);  // this test alone uses the C library's buffer
   TDateTime today = plat::EncodeDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
   TDateTime date = plat::Date();
   EXPECT_TRUE(date == today || date == today + 1) << plat::DateToStr(date);  // midnight

@@ -2,35 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-
 namespace {
-
-TEST(InOutErrors, MapSystemErrorsToTheRunTimesNumbers) {
-  const struct {
-    int err, code;
-  } cases[] = {
-      {ENOENT, 2},
-      {ENOTDIR, 3},
-      {ENAMETOOLONG, 3},
-      {EMFILE, 4},
-      {ENFILE, 4},
-      {EACCES, 5},
-      {EPERM, 5},
-      {EROFS, 5},
-      {EISDIR, 5},
-      {ENOSPC, 101},
-      {EDQUOT, 101},
-      {EFBIG, 101},
-      {EIO, 31},
-      {ELOOP, ELOOP},
-      // System numbers that would read as one of the run time's own are not passed on.
-      {ENETUNREACH, 31},
-      {ECONNABORTED, 31},
-      {ESRCH, 31},
-  };
-  for (const auto& c : cases) EXPECT_EQ(plat::io::FromErrno(c.err), c.code) << "errno " << c.err;
-}
 
 TEST(InOutErrors, CarryTheMessageOfTheirNumber) {
   const struct {

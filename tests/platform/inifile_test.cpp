@@ -1,17 +1,13 @@
 #include "platform/inifile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <functional>
 #include <future>
+#include <iostream>
 
 #include "platform/errors.h"
 #include "platform/numtext.h"
@@ -295,8 +291,7 @@ void WithoutBlocking(const std::string& fifo, const std::function<void()>& fn) {
   auto done = std::async(std::launch::async, fn);
   if (done.wait_for(std::chrono::seconds(10)) == std::future_status::ready) return done.get();
   ADD_FAILURE() << "blocked on " << fifo;
-  std::signal(SIGPIPE, SIG_IGN);  // a write set free finds no reader
-  do ::close(::open(fifo.c_str(), O_RDWR | O_NONBLOCK));
+  do testsys::KickFifo(fifo);
   while (done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready);
   done.get();
 }
@@ -305,8 +300,14 @@ void WithoutBlocking(const std::string& fifo, const std::function<void()>& fn) {
 // file either.
 TEST_F(IniFileTest, PathThatIsNoRegularFileReadsAsMissingAndIsNotWritten) {
   const std::string fifo = dir.File("Tavrolin.Ini");
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
-  for (const std::string& path : {fifo, std::string("/dev/null"), dir.path.string()}) {
+  std::vector<std::string> paths = {testsys::NullDevice(), dir.path.string()};
+  std::string why;
+  const bool withFifo = testsys::MakeFifo(fifo, why);
+  if (withFifo)
+    paths.push_back(fifo);
+  else
+    std::cout << "no FIFO: " << why << "\n";
+  for (const std::string& path : paths) {
     WithoutBlocking(fifo, [&path] {
       IniFile ini(path);
       EXPECT_EQ(ini.ReadInteger("Values", "XMax", 2), 2) << path;
@@ -320,9 +321,9 @@ TEST_F(IniFileTest, PathThatIsNoRegularFileReadsAsMissingAndIsNotWritten) {
       }
     });
   }
-  struct stat st;
-  ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
-  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  if (withFifo) {
+    EXPECT_TRUE(testsys::IsFifo(fifo));
+  }
 }
 
 TEST_F(IniFileTest, EveryFloatWrittenReadsBack) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -232,42 +231,6 @@ TEST_F(NumberText, TrimRemovesControlCodesAndBlanksAtBothEnds) {
   EXPECT_EQ(plat::Trim("\r\n\t "), "");
   EXPECT_EQ(plat::Trim(""), "");
   EXPECT_EQ(plat::Trim("\xe4\x7f"), "\xe4\x7f");  // codes above 32 stay, 8-bit ones too
-}
-
-// The user's separator comes from the environment's locale, without changing the
-// process's own numeric locale.
-class SystemSeparator : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const char* all = std::getenv("LC_ALL");
-    saved_ = all ? std::optional<std::string>(all) : std::nullopt;
-  }
-  void TearDown() override {
-    if (saved_)
-      setenv("LC_ALL", saved_->c_str(), 1);
-    else
-      unsetenv("LC_ALL");
-  }
-  static bool Exists(const char* locale) {
-    std::string before = std::setlocale(LC_NUMERIC, nullptr);
-    bool ok = std::setlocale(LC_NUMERIC, locale) != nullptr;
-    std::setlocale(LC_NUMERIC, before.c_str());
-    return ok;
-  }
-  std::optional<std::string> saved_;
-};
-
-TEST_F(SystemSeparator, IsAPointInTheCLocale) {
-  setenv("LC_ALL", "C.UTF-8", 1);
-  EXPECT_EQ(plat::SystemDecimalSeparator(), '.');
-}
-
-TEST_F(SystemSeparator, IsACommaInGerman) {
-  if (!Exists("de_DE.UTF-8")) GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
-  std::string before = std::setlocale(LC_NUMERIC, nullptr);
-  setenv("LC_ALL", "de_DE.UTF-8", 1);
-  EXPECT_EQ(plat::SystemDecimalSeparator(), ',');
-  EXPECT_EQ(std::setlocale(LC_NUMERIC, nullptr), before);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <iostream>
+#include <vector>
 
 #include "tests/support/tempdir.h"
 
@@ -11,20 +12,23 @@ namespace {
 TEST(PathExists, FollowsSymlinks) {
   TempDir dir;
   dir.Write("log.txt", "x");
-  std::filesystem::create_symlink(dir.File("log.txt"), dir.File("to-log"));
-  std::filesystem::create_symlink(dir.File("gone"), dir.File("dangling"));
   struct Case {
     std::string path;
     bool exists;
-  } cases[] = {
-      {dir.File("log.txt"), true},
-      {dir.path.string(), true},
-      {"/dev/null", true},
-      {dir.File("to-log"), true},
-      {dir.File("missing"), false},
-      {dir.File("dangling"), false},
+  };
+  std::vector<Case> cases = {
+      {dir.File("log.txt"), true},        {dir.path.string(), true},
+      {testsys::NullDevice(), true},      {dir.File("missing"), false},
       {dir.File("log.txt/below"), false},
   };
+  std::string why;
+  if (testsys::MakeLink(dir.File("log.txt"), dir.File("to-log"), why) &&
+      testsys::MakeLink(dir.File("gone"), dir.File("dangling"), why)) {
+    cases.push_back({dir.File("to-log"), true});
+    cases.push_back({dir.File("dangling"), false});
+  } else {
+    std::cout << "links not checked: " << why << "\n";
+  }
   for (const Case& c : cases) EXPECT_EQ(plat::PathExists(c.path), c.exists) << c.path;
 }
 

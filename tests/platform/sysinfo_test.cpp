@@ -1,36 +1,20 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-#include <cstdlib>
-#include <ctime>
 #include <string>
 
 #include "platform/datetime.h"
 #include "platform/sysinfo.h"
+#include "tests/support/testsystem.h"
 
 namespace {
 
-// Sets the process's zone for one test and puts the previous one back.
+// Sets the process's zone for one test and puts the previous one back; where a process
+// has no zone of its own, Set() is false with the reason.
 class Zone {
  public:
-  explicit Zone(const char* rules) {
-    const char* old = std::getenv("TZ");
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv("TZ", rules, 1);
-    tzset();
-  }
-  ~Zone() {
-    if (had_)
-      setenv("TZ", old_.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  bool had_ = false;
-  std::string old_;
+  bool Set(const char* rules) { return testsys::SetZone(rules, why); }
+  ~Zone() { testsys::RestoreZone(); }
+  std::string why;
 };
 
 constexpr char kBerlin[] = "CET-1CEST,M3.5.0,M10.5.0/3";
@@ -57,8 +41,9 @@ const IsoCase kIsoCases[] = {
 };
 
 TEST(IsoLocalTime, MillisecondsAndTheZonesOffsetAtThatMoment) {
+  Zone zone;
   for (const IsoCase& c : kIsoCases) {
-    Zone zone(c.zone);
+    if (!zone.Set(c.zone)) GTEST_SKIP() << zone.why;
     plat::TDateTime t = plat::EncodeDate(c.year, c.month, c.day) +
                         plat::EncodeTime(c.hour, c.minute, c.second, c.msec);
     EXPECT_EQ(plat::IsoLocalTime(t), c.text) << c.zone;
@@ -66,7 +51,8 @@ TEST(IsoLocalTime, MillisecondsAndTheZonesOffsetAtThatMoment) {
 }
 
 TEST(IsoLocalTime, TakesTheMomentFromTheClockSeam) {
-  Zone zone(kBerlin);
+  Zone zone;
+  if (!zone.Set(kBerlin)) GTEST_SKIP() << zone.why;
   plat::FixedClock clock({2024, 8, 1, 23, 59, 59, 999});
   plat::SetClock(&clock);
   EXPECT_EQ(plat::IsoLocalTime(plat::Now()), "2024-08-01T23:59:59.999+02:00");
@@ -74,8 +60,8 @@ TEST(IsoLocalTime, TakesTheMomentFromTheClockSeam) {
 }
 
 TEST(HostName, IsTheSystemsName) {
-  char name[256] = {};
-  ASSERT_EQ(gethostname(name, sizeof name - 1), 0);
+  const std::string name = testsys::MachineName();
+  ASSERT_NE(name, "");
   EXPECT_EQ(plat::HostName(), name);
 }
 

@@ -1,10 +1,8 @@
 #include "platform/textfile.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -29,8 +27,9 @@ class TextFileTest : public ::testing::Test {
     return lines;
   }
   long SizeOnDisk(const std::string& name) {
-    struct stat st;
-    return stat(dir.File(name).c_str(), &st) == 0 ? st.st_size : -1;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(dir.File(name), ec);
+    return ec ? -1 : static_cast<long>(size);
   }
   TempDir dir;
 };
@@ -231,27 +230,44 @@ TEST_F(TextFileTest, RaisesTheRunTimesErrorNumbers) {
          f.WriteLine("20000");
        },
        105, "E/A-Fehler 105"},
-      {"flushing onto a full disk",
-       [](TextFile& f, const TempDir&) {
-         f.Assign("/dev/full");
-         f.Rewrite();
-         f.WriteLine("20000");
-         f.Flush();
-       },
-       101, "Zu wenig Speicherplatz"},
-      {"a full buffer onto a full disk",
-       [](TextFile& f, const TempDir&) {
-         f.Assign("/dev/full");
-         f.Rewrite();
-         f.Write(std::string(128, '1'));
-       },
-       101, "Zu wenig Speicherplatz"},
   };
   for (const auto& c : cases) {
     TextFile f;
     std::string message;
     EXPECT_EQ(ErrorOf([&] { c.action(f, dir); }, &message), c.code) << c.what;
     EXPECT_EQ(message, c.message) << c.what;
+  }
+}
+
+class FullDiskTest : public TextFileTest {
+ protected:
+  void SetUp() override {
+    std::string why;
+    full = testsys::FullDiskFile(why);
+    if (full.empty()) GTEST_SKIP() << why;
+  }
+  std::string full;
+};
+
+TEST_F(FullDiskTest, WritingGives101) {
+  const struct {
+    const char* what;
+    std::function<void(TextFile&)> write;
+  } cases[] = {
+      {"flushing",
+       [](TextFile& f) {
+         f.WriteLine("20000");
+         f.Flush();
+       }},
+      {"a full buffer", [](TextFile& f) { f.Write(std::string(128, '1')); }},
+  };
+  for (const auto& c : cases) {
+    TextFile f;
+    f.Assign(full);
+    f.Rewrite();
+    std::string message;
+    EXPECT_EQ(ErrorOf([&] { c.write(f); }, &message), 101) << c.what;
+    EXPECT_EQ(message, "Zu wenig Speicherplatz") << c.what;
   }
 }
 
@@ -266,31 +282,9 @@ TEST_F(TextFileTest, CreatingInAFolderWithoutWriteAccessGives5) {
   EXPECT_FALSE(f.IsOpen());
 }
 
-TEST_F(TextFileTest, NoDescriptorLeftGives4) {
-#if defined(__SANITIZE_ADDRESS__)
-  // The sanitizers' own checks need descriptors while the error is being raised.
-  GTEST_SKIP() << "not under the sanitizers";
-#endif
-  dir.Write("in.txt", "x\r\n");
-  int lowestFree = dup(0);
-  close(lowestFree);
-  rlimit saved;
-  getrlimit(RLIMIT_NOFILE, &saved);
-  rlimit low = saved;
-  low.rlim_cur = lowestFree;  // the next descriptor is one too many
-  setrlimit(RLIMIT_NOFILE, &low);
+TEST_F(FullDiskTest, UnwrittenTextIsKeptAndCloseStillReleasesTheFile) {
   TextFile f;
-  f.Assign(dir.File("in.txt"));
-  std::string message;
-  int code = ErrorOf([&] { f.Reset(); }, &message);
-  setrlimit(RLIMIT_NOFILE, &saved);
-  EXPECT_EQ(code, 4);
-  EXPECT_EQ(message, "Zu viele geöffnete Dateien");
-}
-
-TEST_F(TextFileTest, UnwrittenTextIsKeptAndCloseStillReleasesTheFile) {
-  TextFile f;
-  f.Assign("/dev/full");
+  f.Assign(full);
   f.Rewrite();
   f.WriteLine("20000");
   EXPECT_EQ(ErrorOf([&] { f.Flush(); }), 101);
@@ -306,6 +300,10 @@ TEST_F(TextFileTest, UnwrittenTextIsKeptAndCloseStillReleasesTheFile) {
 // file never holds part of a line once the rest could not be written.
 class FullDisk : public TextFileTest {
  protected:
+  void SetUp() override {
+    std::string why;
+    if (!FileSizeLimit::Available(why)) GTEST_SKIP() << why;
+  }
   FileSizeLimit limit;
   TextFile f{128};
   std::string expected;  // every line taken

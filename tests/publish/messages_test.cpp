@@ -1,22 +1,25 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
 #include <string>
 
 #include "platform/datetime.h"
 #include "platform/numtext.h"
 #include "publish/mqttmessages.h"
+#include "tests/support/testsystem.h"
 
 namespace {
 
 class Messages : public ::testing::Test {
  protected:
-  Messages() {
-    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-    tzset();
+  // The texts carry the local zone's offset: Berlin's here.
+  void SetUp() override {
+    std::string why;
+    if (!testsys::SetZone("CET-1CEST,M3.5.0,M10.5.0/3", why)) GTEST_SKIP() << why;
   }
-  ~Messages() override { plat::SetDecimalSeparator('.'); }
+  ~Messages() override {
+    plat::SetDecimalSeparator('.');
+    testsys::RestoreZone();
+  }
   plat::TDateTime at = plat::EncodeDate(2024, 3, 15) + plat::EncodeTime(14, 3, 27, 250);
 };
 
@@ -60,8 +63,8 @@ TEST_F(Messages, OffsetAsTheZoneHasItAtEachMinute) {
   EXPECT_EQ(offsets.At(at(31, 1, 59, 59, 999)), 60);
   EXPECT_EQ(offsets.At(at(31, 3, 0, 0, 0)), 120);  // the clocks went forward
   EXPECT_EQ(offsets.At(at(31, 3, 0, 30, 0)), 120);
-  setenv("TZ", "UTC0", 1);
-  tzset();
+  std::string why;
+  testsys::SetZone("UTC0", why);
   EXPECT_EQ(offsets.At(at(31, 3, 0, 59, 0)), 120);  // asked again only in the next minute
   EXPECT_EQ(offsets.At(at(31, 3, 1, 0, 0)), 0);
 }

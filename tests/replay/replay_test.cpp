@@ -388,12 +388,14 @@ TEST_P(HostileLogs, TheWindowShowsBoxesThatFitTheScreen) {
   TForm1& f = CreateInFileMode();
   f.show();
   WindowBoxes boxes;
-  plat::SetDialogs(&boxes);
   boxes.file = dir.File("log.txt");
-  if (c.content.empty())
-    ASSERT_TRUE(MakeFifo(boxes.file));
-  else
+  std::string why;
+  if (c.content.empty()) {
+    if (!MakeFifo(boxes.file, why)) GTEST_SKIP() << why;
+  } else {
     dir.Write("log.txt", c.content);
+  }
+  plat::SetDialogs(&boxes);
   {
     FifoUnblocker unblocker(boxes.file);
     f.StartButt->click();

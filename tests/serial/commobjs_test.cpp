@@ -1,7 +1,6 @@
 // The event and the lock the component is built on.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <future>
 #include <thread>
 
@@ -14,7 +13,7 @@ TEST(SimpleEvent, IsManualResetAndStartsUnsignalled) {
   EXPECT_EQ(woTimedOut, event.WaitFor(0));
   event.SetEvent();
   EXPECT_EQ(woSignalled, event.WaitFor(0));
-  EXPECT_EQ(woSignalled, event.WaitFor(INFINITE));  // a wait does not reset it
+  EXPECT_EQ(woSignalled, event.WaitFor(kInfinite));  // a wait does not reset it
   event.ResetEvent();
   EXPECT_EQ(woTimedOut, event.WaitFor(10));
   event.ResetEvent();  // resetting a reset event is harmless
@@ -23,15 +22,23 @@ TEST(SimpleEvent, IsManualResetAndStartsUnsignalled) {
 
 TEST(SimpleEvent, EndlessWaitEndsWhenAnotherThreadSetsIt) {
   TSimpleEvent event;
-  auto waiter = std::async(std::launch::async, [&] { return event.WaitFor(INFINITE); });
+  auto waiter = std::async(std::launch::async, [&] { return event.WaitFor(kInfinite); });
   event.SetEvent();
   EXPECT_EQ(woSignalled, waiter.get());
 }
 
-TEST(Event, WithoutAHandleFailsWithEbadfInsteadOfWaiting) {
-  TEvent event;  // as a TSimpleEvent whose creation failed
-  EXPECT_EQ(woFailed, event.WaitFor(INFINITE));
-  EXPECT_EQ(EBADF, event.LastError());
+TEST(Event, WaitForAnyTellsWhichIsSignalled) {
+  TSimpleEvent first, second;
+  EXPECT_EQ(-1, TEvent::WaitForAny({&first, &second}, 10));
+  second.SetEvent();
+  EXPECT_EQ(1, TEvent::WaitForAny({&first, &second}, kInfinite));
+  first.SetEvent();
+  EXPECT_EQ(0, TEvent::WaitForAny({&first, &second}, 0));  // the first of those signalled
+  auto waiter = std::async(std::launch::async, [&] {
+    TSimpleEvent third;
+    return TEvent::WaitForAny({&third, &first}, kInfinite);
+  });
+  EXPECT_EQ(1, waiter.get());
 }
 
 TEST(CriticalSection, MayBeEnteredAgainByItsHolderAndExcludesOthers) {

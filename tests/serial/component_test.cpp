@@ -53,7 +53,7 @@ TEST(CommError, MessageCarriesTheCodeWithItsBlanks) {
 
 TEST_F(CommTest, NewComponentIsClosedWithItsDefaults) {
   EXPECT_FALSE(comm.Enabled());
-  EXPECT_EQ(INVALID_HANDLE_VALUE, comm.Handle());
+  EXPECT_EQ(kInvalidHandle, comm.Handle());
   EXPECT_EQ("Com2", comm.DeviceName());
   EXPECT_EQ(1000, comm.ReadTimeout());
   EXPECT_EQ(1000, comm.WriteTimeout());
@@ -78,7 +78,7 @@ TEST_F(CommTest, NewComponentIsClosedWithItsDefaults) {
 TEST_F(CommTest, OpenAppliesTimeoutsLineSettingsAndQueueSizes) {
   comm.Open();
   EXPECT_TRUE(comm.Enabled());
-  EXPECT_EQ(MAXDWORD, fake.timeouts.ReadIntervalTimeout);
+  EXPECT_EQ(kMaxDword, fake.timeouts.ReadIntervalTimeout);
   EXPECT_EQ(0u, fake.timeouts.ReadTotalTimeoutConstant + fake.timeouts.ReadTotalTimeoutMultiplier +
                     fake.timeouts.WriteTotalTimeoutConstant +
                     fake.timeouts.WriteTotalTimeoutMultiplier);

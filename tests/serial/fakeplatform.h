@@ -3,10 +3,6 @@
 // event thread sees.
 #pragma once
 
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -81,7 +77,7 @@ class TFakePlatform : public TCommPlatform {
                                                       const TEvent& stop) override {
     masks.push_back(mask);
     channel_ = std::make_shared<TChannel>();  // events injected from now on are for this one
-    return std::make_unique<TWaiter>(channel_, stop.Handle());
+    return std::make_unique<TWaiter>(channel_, stop);
   }
 
  private:
@@ -92,17 +88,17 @@ class TFakePlatform : public TCommPlatform {
   struct TChannel {
     std::mutex lock;
     std::deque<TScripted> queue;
-    int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    ~TChannel() { close(wake); }
+    TSimpleEvent wake;
   };
   class TWaiter : public TCommEventWaiter {
    public:
-    TWaiter(std::shared_ptr<TChannel> channel, int stop)
+    TWaiter(std::shared_ptr<TChannel> channel, const TEvent& stop)
         : channel_(std::move(channel)), stop_(stop) {}
     TResult Wait(uint32_t& events, int& error) override {
       for (;;) {
         {
           std::lock_guard<std::mutex> lock(channel_->lock);
+          channel_->wake.ResetEvent();
           if (!channel_->queue.empty()) {
             TScripted next = channel_->queue.front();
             channel_->queue.pop_front();
@@ -111,23 +107,19 @@ class TFakePlatform : public TCommPlatform {
             return next.lossCode ? TResult::Lost : TResult::Events;
           }
         }
-        pollfd fds[2] = {{stop_, POLLIN, 0}, {channel_->wake, POLLIN, 0}};
-        poll(fds, 2, -1);
-        if (fds[0].revents & POLLIN) return TResult::Stopped;
-        eventfd_t drained;
-        eventfd_read(channel_->wake, &drained);
+        if (TEvent::WaitForAny({&stop_, &channel_->wake}, kInfinite) == 0) return TResult::Stopped;
       }
     }
 
    private:
     std::shared_ptr<TChannel> channel_;
-    int stop_;
+    const TEvent& stop_;
   };
 
   void Push(TScripted s) {
     std::lock_guard<std::mutex> lock(channel_->lock);
     channel_->queue.push_back(s);
-    eventfd_write(channel_->wake, 1);
+    channel_->wake.SetEvent();
   }
   std::shared_ptr<TChannel> channel_ = std::make_shared<TChannel>();
 };

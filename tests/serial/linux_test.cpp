@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <functional>
 
+#include "serial/commobjs.h"
 #include "serial/modemwatch_linux.h"
 #include "serial/serialport_linux.h"
 
@@ -236,6 +237,12 @@ TEST_F(BlockingWatcherTest, AnErrorIsAnnouncedOnceAndTheHelperEnds) {
   EXPECT_TRUE(Announced());
   eventfd_t n = 0;
   EXPECT_NE(0, eventfd_read(notify_, &n));  // no second announcement
+}
+
+TEST(Event, WithoutAHandleFailsWithEbadfInsteadOfWaiting) {
+  TEvent event;  // as a TSimpleEvent whose creation failed
+  EXPECT_EQ(woFailed, event.WaitFor(kInfinite));
+  EXPECT_EQ(EBADF, event.LastError());
 }
 
 }  // namespace

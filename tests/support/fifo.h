@@ -1,12 +1,8 @@
 // A FIFO in a test folder, and a guard for tests that must not block on one: should the
 // code under test open it for reading after all, the guard opens it for writing after a
 // while and closes it again, so the reader sees an empty file and the test fails
-// instead of hanging.
+// instead of hanging. Windows has no FIFOs among its files: MakeFifo says why.
 #pragma once
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -15,8 +11,10 @@
 #include <string>
 #include <thread>
 
-inline bool MakeFifo(const std::string& path) {
-  return ::mkfifo(path.c_str(), 0600) == 0;
+#include "tests/support/testsystem.h"
+
+inline bool MakeFifo(const std::string& path, std::string& why) {
+  return testsys::MakeFifo(path, why);
 }
 
 class FifoUnblocker {
@@ -37,11 +35,7 @@ class FifoUnblocker {
     std::unique_lock<std::mutex> lock(m_);
     while (!done_) {
       if (cv_.wait_for(lock, std::chrono::seconds(2), [this] { return done_; })) return;
-      int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);  // fails unless a reader waits
-      if (fd >= 0) {
-        unblocked_ = true;
-        ::close(fd);
-      }
+      if (testsys::WakeFifoReader(path_)) unblocked_ = true;
     }
   }
   std::string path_;

@@ -1,35 +1,30 @@
-// A disk that fills up and frees again, for this process only: while the limit is set,
-// writes beyond that many bytes into any file fail half-way or at once, as on a full
-// disk (EFBIG, which the run time reports as "Zu wenig Speicherplatz", 101). Needs no
-// privileges, unlike a small file system mounted for the test.
+// A disk that fills up and frees again, for this process only (testsys::LimitFileSize):
+// while the limit is set, writes beyond that many bytes into any file fail half-way or
+// at once, as on a full disk (the run time's "Zu wenig Speicherplatz", 101). A test
+// whose system has no such limit skips with the reason that Available gives.
 #pragma once
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <cstddef>
+#include <string>
+
+#include "tests/support/testsystem.h"
 
 class FileSizeLimit {
  public:
-  FileSizeLimit() {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    oldHandler_ = signal(SIGXFSZ, SIG_IGN);  // the write fails instead of ending the test
-  }
-  ~FileSizeLimit() {
-    Lift();
-    signal(SIGXFSZ, oldHandler_);
-  }
+  FileSizeLimit() = default;
+  ~FileSizeLimit() { Lift(); }
   FileSizeLimit(const FileSizeLimit&) = delete;
   FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
-  void Set(size_t bytes) {
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
+  // False with the reason where the system cannot limit the size of files.
+  static bool Available(std::string& why) {
+    if (!testsys::LimitFileSize(size_t(1) << 40, why)) return false;
+    testsys::UnlimitFileSize();
+    return true;
   }
-  void Lift() { setrlimit(RLIMIT_FSIZE, &saved_); }
-
- private:
-  rlimit saved_{};
-  void (*oldHandler_)(int) = SIG_DFL;
+  void Set(size_t bytes) {
+    std::string why;
+    testsys::LimitFileSize(bytes, why);
+  }
+  void Lift() { testsys::UnlimitFileSize(); }
 };

@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "app/tavrolin.h"
+#include "app/zeit_u.h"
 #include "platform/datetime.h"
 #include "platform/numtext.h"
-#include "app/zeit_u.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testdialogs.h"
 

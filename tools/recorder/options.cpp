@@ -81,20 +81,34 @@ RecordOptions ParseRecordOptions(const std::vector<std::string>& args) {
   return o;
 }
 
+// What names a port, and what ends the program, on this system.
+#ifdef _WIN32
+const char* const kPortNames = "(COM1,\nCOM2, ...)";
+const char* const kStopRequests = "Ctrl+C, Ctrl+Break or closing the console";
+#else
+const char* const kPortNames =
+    "(a device path such\n"
+    "as /dev/ttyUSB0 or /dev/serial/by-id/..., or Com1 ... Com9 for /dev/ttyS0 ...\n"
+    "/dev/ttyS8)";
+const char* const kStopRequests = "Ctrl+C or SIGTERM";
+#endif
+
 std::string RecordUsage() {
   std::string text =
       "Usage: tavrolin-record PORT [options]\n"
       "\n"
-      "Records the mains frequency from the measuring device on PORT (a device path such\n"
-      "as /dev/ttyUSB0 or /dev/serial/by-id/..., or Com1 ... Com9 for /dev/ttyS0 ...\n"
-      "/dev/ttyS8) without a window: 4800 baud, 8 data bits, no parity, one stop bit.\n"
+      "Records the mains frequency from the measuring device on PORT " +
+      std::string(kPortNames) +
+      " without a window: 4800 baud, 8 data bits, no parity, one stop bit.\n"
       "Every accepted value goes into NetzLog_yyyymmdd_hhmmss.txt, a new log at every\n"
       "change of date, as the window writes them.\n"
       "\n"
       "A device that goes away is tried again every second; recording goes on in a new\n"
       "log once it is back. A disk that fills up costs whole values, which are counted\n"
       "and reported. What was received reaches the system within a second and the disk\n"
-      "within a minute. Ctrl+C or SIGTERM ends the recording after writing the log.\n"
+      "within a minute. " +
+      std::string(kStopRequests) +
+      " ends the recording after writing the log.\n"
       "Events (opened, lost, back, new log, write errors) are printed on standard error.\n"
       "\n"
       "With --mqtt every accepted value is also published to TOPIC/frequency as JSON\n"

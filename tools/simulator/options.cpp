@@ -147,7 +147,8 @@ path (for the program's port field) on the first line, then sends one period lin
   --count N         stop after N lines; then stay connected and silent until the
                     port is closed (or Ctrl-C), and exit
   --close-after N   after N lines pull the plug: close the terminal when the next
-                    line would be due, and exit
+                    line would be due and the reader has taken the lines (at most
+                    3 s more), and exit
   --wait-reader     hold the first line until someone opens the port
   --echo            also print every line to standard error, marked when nobody
                     was listening or the line did not fit the buffer

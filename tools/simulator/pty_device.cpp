@@ -3,15 +3,22 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <system_error>
+#include <thread>
 
 namespace sim {
 
 namespace {
+
+// How long an unplug waits for a reader whose queue it cannot see.
+constexpr int kBlindWaitMs = 1000;
 
 [[noreturn]] void Fail(const char* what) {
   throw std::system_error(errno, std::generic_category(), what);
@@ -87,6 +94,26 @@ void PtyDevice::Service() {
   char scratch[256];
   while (read(master_, scratch, sizeof scratch) > 0) {
   }
+}
+
+void PtyDevice::AwaitTaken(int bound_ms) {
+  // A second descriptor of the port, only to see how much waits in its input queue.
+  const int fd = open(path_.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    // Held exclusively: a reader that keeps up takes the lines in far less than this.
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(bound_ms, kBlindWaitMs)));
+    return;
+  }
+  // Bytes just written may still be on their way into the queue: it must be seen empty
+  // a few times in a row.
+  constexpr int kStep = 10, kEmptyChecks = 3;
+  int empty = 0, queued = 0;
+  for (int waited = 0; waited < bound_ms && empty < kEmptyChecks; waited += kStep) {
+    if (ioctl(fd, FIONREAD, &queued) != 0) break;
+    empty = queued == 0 ? empty + 1 : 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kStep));
+  }
+  close(fd);
 }
 
 void PtyDevice::DiscardUnread() {

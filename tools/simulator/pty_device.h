@@ -30,6 +30,10 @@ class PtyDevice {
   // Reads and drops what the reader wrote to the device, and discards what a reader
   // that has gone left unread, so that the next one starts with fresh lines.
   void Service();
+  // Waits, at most `bound_ms`, until the reader has read every byte sent: closing the
+  // device throws away what the port still holds. When that cannot be seen (the reader
+  // holds the port exclusively and we are not privileged) it waits a second.
+  void AwaitTaken(int bound_ms);
   void Close();
 
  private:

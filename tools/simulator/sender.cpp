@@ -125,6 +125,9 @@ bool SendLines(const Options& options, PtyDevice& device, Pacer& pacer, std::ost
   return true;
 }
 
+// How long an unplug waits for a slow reader to take the last lines.
+constexpr int kTakeBoundMs = 3000;
+
 }  // namespace
 
 int64_t LineIntervalNs(double rate, size_t bytes) {
@@ -143,8 +146,8 @@ int RunDevice(const Options& options, std::ostream& out, std::ostream& err) {
     Totals totals;
     int64_t next_due = 0;
     if (SendLines(options, device, pacer, err, totals, next_due)) {
-      if (options.close_after > 0)
-        pacer.WaitUntil(next_due);
+      if (options.close_after > 0 && pacer.WaitUntil(next_due))
+        device.AwaitTaken(kTakeBoundMs);
       else if (options.count > 0)
         pacer.WaitForReader(false);
     }

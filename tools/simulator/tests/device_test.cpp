@@ -157,8 +157,11 @@ TEST_F(Simulator, CountSendsTheSeededLinesThenStaysUntilThePortCloses) {
   }
 }
 
-TEST_F(Simulator, CloseAfterHangsUpAfterItsLines) {
+// Closing the device would throw away what the port still holds: the plug is pulled
+// only after a slow reader (Wine's takes up to a second) has read every line.
+TEST_F(Simulator, CloseAfterHangsUpAfterASlowReaderHasTakenItsLines) {
   Port port(Start({"--rate", "max", "--close-after", "10", "--seed", "3", "--wait-reader"}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // 10 lines take 150 ms
   EXPECT_EQ(ReadLines(port, 10), Expected(3, 0, 10));
   std::string line;
   EXPECT_FALSE(port.ReadLine(line)) << line;
