@@ -6,6 +6,7 @@
 #include "chart/bmpfile.h"
 #include "platform/numtext.h"
 #include "tests/cli/toolrun.h"
+#include "tests/support/fifo.h"
 #include "tests/support/pngdecode.h"
 #include "tests/support/tempdir.h"
 #include "tools/cli/console.h"
@@ -135,6 +136,29 @@ TEST_F(Tool, ValueThatIsNoNumberEndsThatLog) {
     EXPECT_EQ(csv.status, 1);
     EXPECT_EQ(csv.out, "time,period_us,frequency_hz\n2024-03-15T14:03:27,20000,50\n");
   }
+}
+
+// A FIFO would wait for a writer and a device may never end: every command refuses them
+// as the window does, and goes on with the other logs.
+TEST_F(Tool, LogsThatAreNoRegularFilesAreRefused) {
+  std::vector<std::string> paths = {testsys::NullDevice()};
+  std::string why;
+  if (MakeFifo(dir.File("fifo"), why)) paths.push_back(dir.File("fifo"));
+  const FifoUnblocker guard(dir.File("fifo"));
+  const std::string good = Put("good.txt", kHeaderLog);
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    const std::vector<std::vector<std::string>> commands = {
+        {"render", path, good, "-o", dir.File("") + "/"}, {"stats", path, good}, {"csv", path}};
+    for (const auto& command : commands) {
+      SCOPED_TRACE(command[0]);
+      ToolRun r = RunTool(command);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE(r.err.find(path + ": " + path + " is a "), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
+    }
+  }
+  EXPECT_FALSE(guard.Unblocked());
 }
 
 TEST_F(Tool, ErrorsThatEndAPassInTheWindowEndTheLog) {

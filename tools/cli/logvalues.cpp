@@ -2,6 +2,8 @@
 
 #include "live/decode.h"
 #include "platform/dialogs.h"
+#include "platform/errors.h"
+#include "platform/fileinfo.h"
 #include "platform/numtext.h"
 #include "platform/textfile.h"
 #include "replay/logreplay.h"
@@ -64,6 +66,9 @@ void Digits(char* at, int value, int count) {
 }  // namespace
 
 void ReadLog(const std::string& fileName, StartTimeAsker& asker, LogSink& sink) {
+  // As in the window: a FIFO would wait for a writer, a device may never end.
+  const plat::FileKind kind = plat::KindOfFile(fileName);
+  if (!CanBeReplayed(kind)) throw plat::Exception(NotReplayableMessage(fileName, kind));
   plat::TextFile file(64 * 1024);
   file.Assign(fileName);
   file.Reset();

@@ -27,8 +27,8 @@ class LogSink {
 };
 
 // Reads the whole file into the sink. The replay's errors end it where they arise: the
-// file cannot be read, a header or start that is no date or time, a value that is no
-// number, a period of 0; and whatever `asker` raises.
+// file is no regular file or cannot be read, a header or start that is no date or time, a value
+// that is no number, a period of 0; and whatever `asker` raises.
 void ReadLog(const std::string& fileName, StartTimeAsker& asker, LogSink& sink);
 
 // Times after a log's start as ISO 8601 text (2024-03-15T14:03:27); the date moves on at
