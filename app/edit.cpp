@@ -83,9 +83,13 @@ TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {
 }
 
 QRect TEdit::Inside() const {
+  // Asked at every new text; the style's answer depends on what the key holds.
+  const InsideKey key{size(), hasFrame(), layoutDirection(), style(), logicalDpiX()};
+  if (inside_.key == key) return inside_.rect;
   QStyleOptionFrame option;
   initStyleOption(&option);
-  return style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+  inside_ = {key, style()->subElementRect(QStyle::SE_LineEditContents, &option, this)};
+  return inside_.rect;
 }
 
 void TEdit::ShowText(const QString& text) {

@@ -52,6 +52,23 @@ class TEdit : public QLineEdit {
   };
   const Picture& PictureFor(const QStyleOption& option, int scale, const QStyle& drawing) const;
 
+  struct InsideKey {
+    QSize size;
+    bool frame = false;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
+    const QStyle* style = nullptr;
+    int dpi = 0;
+    bool operator==(const InsideKey& o) const {
+      return size == o.size && frame == o.frame && direction == o.direction && style == o.style &&
+             dpi == o.dpi;
+    }
+  };
+  struct CachedInside {
+    InsideKey key;
+    QRect rect;
+  };
+
   QRegion painting_;  // the region of the paint under way
   mutable Picture picture_;
+  mutable CachedInside inside_;
 };
