@@ -166,6 +166,23 @@ TEST_F(LiveCore, FirstLineAfterStartOfAnotherDayOpensASecondLog) {
   EXPECT_EQ(dir.Read("NetzLog_20240315_140330.txt"), "15.03.2024 14:03:30\r\n19990\r\n");
 }
 
+// The date of the last line outlives Stop: a new Start on the same day writes its lines
+// into the log it opened, however long the first line takes to come.
+TEST_F(LiveCore, StartOnTheSameDayKeepsItsOwnLog) {
+  live.Start("/dev/ttyUSB0");
+  At(14, 3, 30);
+  Receive("20000\r\n");
+  live.Stop();
+  At(14, 10, 0);
+  live.Start("/dev/ttyUSB0");
+  At(14, 10, 5);
+  Receive("19990\r\n");
+  live.Stop();
+  EXPECT_EQ(Logs(), (std::vector<std::string>{kLog, "NetzLog_20240315_140330.txt",
+                                              "NetzLog_20240315_141000.txt"}));
+  EXPECT_EQ(dir.Read("NetzLog_20240315_141000.txt"), "15.03.2024 14:10:00\r\n19990\r\n");
+}
+
 TEST_F(LiveCore, MidnightStartsANewLogCountedFromHourZero) {
   At(23, 59, 58, 14);
   live.Start("/dev/ttyUSB0");
