@@ -1,6 +1,7 @@
 #include "live/livelog.h"
 
 #include <cmath>
+#include <exception>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -50,8 +51,16 @@ void LiveLog::Append(const std::string& value) {
   if (!file_.IsOpen()) file_.WriteLine(value);  // raises "not open"
   ++values_;
   unsynced_ = true;
+  // The system is given whole lines only, so a killed program leaves no line cut.
+  std::exception_ptr flushError;
+  try {
+    if (value.size() + 2 > file_.Room()) file_.Flush();
+  } catch (const std::exception&) {
+    flushError = std::current_exception();
+  }
   try {
     file_.WriteLine(value);
+    if (flushError) std::rethrow_exception(flushError);
   } catch (const std::exception& e) {
     Failed(e);  // the line is kept whole with the text before it
   }

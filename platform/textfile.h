@@ -52,6 +52,8 @@ class TextFile {
   // buffer then grows beyond its size until a Flush succeeds).
   void Write(const std::string& text);
   void Flush();  // no effect on a file open for reading
+  // Bytes that can still be written before the buffer goes to the file.
+  size_t Room() const { return end_ < bufferSize_ ? bufferSize_ - end_ : 0; }
   // Flushes, then has the system put the file's data on the disk.
   void Sync();
   void Close();  // 103 when the file is not open

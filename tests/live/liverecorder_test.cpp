@@ -403,6 +403,20 @@ TEST_F(LiveCore, TheLogReachesTheSystemAtEveryTick) {
   EXPECT_EQ(dir.Read(kLog), std::string(kHeader) + "20000\r\n19990\r\n20010\r\n");
 }
 
+// A program killed between two ticks leaves a log that ends on a whole line.
+TEST_F(LiveCore, TheSystemIsGivenWholeLinesOnly) {
+  StartPrimed();
+  std::string values;
+  for (int i = 0; i < 40; ++i) values += i % 2 ? "19990\r\n" : "20000\r\n";
+  Receive(values);
+  const std::string all = kHeader + values, written = dir.Read(kLog);
+  EXPECT_GT(written.size(), 100u) << "the buffer went to the file when it filled";
+  EXPECT_EQ(written, all.substr(0, written.size()));
+  EXPECT_EQ(written.substr(written.size() - 2), "\r\n");
+  live.Tick();
+  EXPECT_EQ(dir.Read(kLog), all);
+}
+
 // The disk fills while values arrive: a limit on the size of this process's files
 // stands in for it.
 class DiskFull : public Reconnect {
