@@ -11,7 +11,7 @@ namespace {
 
 class Messages : public ::testing::Test {
  protected:
-  // The texts carry the local zone's offset: Berlin's here.
+  // The times carry the local zone's offset: Berlin's here.
   void SetUp() override {
     std::string why;
     if (!testsys::SetZone("CET-1CEST,M3.5.0,M10.5.0/3", why)) GTEST_SKIP() << why;
@@ -69,18 +69,18 @@ TEST_F(Messages, OffsetAsTheZoneHasItAtEachMinute) {
   EXPECT_EQ(offsets.At(at(31, 3, 1, 0, 0)), 0);
 }
 
-TEST_F(Messages, StatusWords) {
+TEST(MessageTexts, StatusWords) {
   EXPECT_STREQ(StatusText(RecordingStatus::Recording), "recording");
   EXPECT_STREQ(StatusText(RecordingStatus::WaitingForDevice), "waiting for device");
   EXPECT_STREQ(StatusText(RecordingStatus::Stopped), "stopped");
 }
 
-TEST_F(Messages, TopicLevelHoldsNoSeparatorOrWildcard) {
+TEST(MessageTexts, TopicLevelHoldsNoSeparatorOrWildcard) {
   EXPECT_EQ(TopicLevel("pi-kitchen"), "pi-kitchen");
   EXPECT_EQ(TopicLevel("a/b+c#d\te"), "a_b_c_d_e");
 }
 
-TEST_F(Messages, DiscoveryConfig) {
+TEST(MessageTexts, DiscoveryConfig) {
   EXPECT_EQ(DiscoveryTopic("tavrolin/pi-kitchen"),
             "homeassistant/sensor/tavrolin_pi-kitchen/frequency/config");
   EXPECT_EQ(
@@ -95,7 +95,7 @@ TEST_F(Messages, DiscoveryConfig) {
       R"("manufacturer":"Tavrolin","model":"Mains frequency recorder"}})");
 }
 
-TEST_F(Messages, DiscoveryEscapesTheTopicInJson) {
+TEST(MessageTexts, DiscoveryEscapesTheTopicInJson) {
   std::string json = DiscoveryMessage("meters/\"hall\"\\1");
   EXPECT_NE(json.find(R"("state_topic":"meters/\"hall\"\\1/frequency")"), std::string::npos)
       << json;
