@@ -4,9 +4,12 @@
 #include <QTest>
 #include <QWindow>
 
+#include <cfloat>
+
 #include "app/settingsplace.h"
 #include "app/spinedit.h"
 #include "app/windowbounds.h"
+#include "tests/support/fifo.h"
 #include "tests/support/windowfixture.h"
 
 namespace {
@@ -171,6 +174,89 @@ INSTANTIATE_TEST_SUITE_P(Table, HostileBounds, ::testing::ValuesIn(kBoundsCases)
                              if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
                            return n;
                          });
+
+// Hostile settings files: what the window takes from them, that its chart is drawn with
+// no more lines than it has pixels for, what is written back, and that the next start
+// reads that again.
+std::string Utf16(const std::string& text) {
+  std::string bytes = "\xFF\xFE";
+  for (char c : text) bytes += std::string{c, '\0'};
+  return bytes;
+}
+
+struct HostileCase {
+  const char* what;
+  std::string ini;
+  const char* xmax;  // SpinEditXMax's text
+  double ymin, ymax;
+  int top;
+  std::string writtenBack;  // bytes the file holds afterwards
+};
+
+const HostileCase kHostileCases[] = {
+    {"range of 1e15 each way", "[Values]\r\nYMin=-1e15\r\nYMax=1e15\r\n", "2", -1e15, 1e15, 10,
+     "YMin=-1E15\r\nYMax=1E15\r\n"},
+    {"0 to 1000 Hz", "[Values]\r\nYMin=0\r\nYMax=1000\r\n", "2", 0, 1000, 10, "YMax=1000\r\n"},
+    {"the lowest double", "[Values]\r\nYMin=-1.7976931348623157e308\r\n", "2", -DBL_MAX, 50.5, 10,
+     "YMin=-1.7976931348623157E308\r\n"},
+    {"CR only", "[Values]\rXMax=7\rTop=20\r", "7", 49.5, 50.5, 20, "[Values]\rXMax=7\rTop=20\r"},
+    {"a CR inside a CR LF line", "[Values]\r\nXMax=5\rTop=6\r\n", "5", 49.5, 50.5, 6,
+     "XMax=5\rTop=6\r\n"},
+    {"UTF-16LE with its mark", Utf16("[Values]\r\nXMax=7\r\nTop=20\r\n"), "7", 49.5, 50.5, 20,
+     Utf16("[Values]\r\nXMax=7\r\nTop=20\r\n")},
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class HostileSettings : public WindowFixture, public ::testing::WithParamInterface<HostileCase> {
+ protected:
+  void ExpectTaken(TForm1& f, const HostileCase& c) {
+    EXPECT_EQ(f.SpinEditXMax->Text().toStdString(), c.xmax);
+    EXPECT_EQ(f.S.YMin, c.ymin);
+    EXPECT_EQ(f.S.YMax, c.ymax);
+    EXPECT_EQ(f.OuterBounds().top(), c.top);
+  }
+};
+
+TEST_P(HostileSettings, TakenDrawnAndWrittenBackSoThatTheyReadAgain) {
+  const HostileCase& c = GetParam();
+  TForm1& f = Create(c.ini);
+  ExpectTaken(f, c);
+  f.SetValues();  // the chart a Start draws
+  ASSERT_TRUE(f.S.ChartBmp);
+  const chart::TBitmap& chart = *f.S.ChartBmp;
+  EXPECT_LE(chart.Canvas().LinesDrawn(), uint64_t(2 * (chart.Width() + chart.Height())));
+  const std::string written = CloseAndDestroy();
+  EXPECT_NE(written.find(c.writtenBack), std::string::npos) << written;
+  ExpectTaken(Create(), c);
+  EXPECT_TRUE(dialogs.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostileSettings, ::testing::ValuesIn(kHostileCases),
+                         [](const auto& info) {
+                           std::string n = info.param.what;
+                           for (char& ch : n)
+                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return n;
+                         });
+
+// A settings file that is a FIFO would hold the start up until some writer came: it reads
+// as missing, and the write at close says why it failed.
+TEST_F(Settings, FifoAsSettingsFileIsNotWaitedFor) {
+  std::string why;
+  if (!MakeFifo(dir.File("Tavrolin.Ini"), why)) GTEST_SKIP() << why;
+  FifoUnblocker guard(dir.File("Tavrolin.Ini"));
+  TForm1& f = Create();
+  EXPECT_EQ(f.OuterBounds(), QRect(10, 10, 600, 300));  // the first start's
+  f.close();
+  form.reset();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0], "nach " + dir.File("Tavrolin.Ini") +
+                                     " kann nicht geschrieben werden (keine reguläre Datei)");
+  EXPECT_FALSE(guard.Unblocked());
+}
 
 TEST_F(Settings, DraggedToTheSmallestSizeItStaysThere) {
   // The window's minimum size is what a drag stops at; the frame is known once shown.
