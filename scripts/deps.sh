@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing Tavrolin need, if missing.
+# Installs the Debian packages that building, testing and benchmarks need, if missing.
 # "deps.sh windows" adds what the Windows build needs: the mingw-w64 cross compiler and
 # zlib for it (libpng is built from Debian's source package by build-windows.sh), Wine to
 # run its tests, socat for a null-modem pair of pseudo-terminals, faketime for one clock
@@ -9,7 +9,7 @@ set -euo pipefail
 
 packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
           googletest libbenchmark-dev libpng-dev fonts-dejavu-core fonts-liberation2
-          libmosquitto-dev mosquitto openssl)
+          libmosquitto-dev mosquitto mosquitto-clients openssl)
 # dpkg-shlibdeps (dpkg-dev) finds the libraries' packages, and needs file; rsvg-convert
 # renders the bitmap icons; desktop-file-validate checks the desktop entry.
 [ "${1:-}" = package ] && packages+=(dpkg-dev file librsvg2-bin desktop-file-utils)
