@@ -135,6 +135,12 @@ TEST_F(Replay, DialogClosedWithoutValidEntries) {
   StartWith("raw.txt");
   EXPECT_EQ(f.S.StartHour, 8);
   EXPECT_EQ(f.EditDatum->text(), "01.02.2024");
+  AnswerStartTime(" 8:05 pm", "24.12.23", false);  // a short year, a marker, blanks
+  StartWith("raw.txt");
+  EXPECT_EQ(f.S.StartHour, 20);
+  EXPECT_EQ(f.EditDatum->text(), "24.12.2023");
+  EXPECT_EQ(f.EditStartZeit->text(), "20:05:00");
+  EXPECT_EQ(dialogs.messages.size(), 1u);
 }
 
 TEST_F(Replay, EmptyAndHeaderOnlyFilesDrawAnEmptyChart) {
