@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "replay/logreplay.h"
+#include "tests/support/casename.h"
 #include "tests/support/shownbox.h"
 
 namespace {
@@ -62,13 +63,7 @@ TEST_P(MessageBoxFits, OnTheScreenWithItsOkButton) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MessageBoxFits, ::testing::ValuesIn(kBoxCases),
-                         [](const auto& info) {
-                           std::string n = info.param.what;
-                           for (char& ch : n)
-                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, MessageBoxFits, ::testing::ValuesIn(kBoxCases), CaseName());
 
 TEST(MessageBox, ShowsNulVisiblyAndKeepsWhatFollows) {
   using namespace std::string_literals;

@@ -9,6 +9,7 @@
 #include "app/settingsplace.h"
 #include "app/spinedit.h"
 #include "app/windowbounds.h"
+#include "tests/support/casename.h"
 #include "tests/support/fifo.h"
 #include "tests/support/windowfixture.h"
 
@@ -96,13 +97,7 @@ TEST_P(SettingsRead, AppliedAndWrittenBack) {
   EXPECT_TRUE(dialogs.messages.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SettingsRead, ::testing::ValuesIn(kReadCases),
-                         [](const auto& info) {
-                           std::string n = info.param.what;
-                           for (char& ch : n)
-                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, SettingsRead, ::testing::ValuesIn(kReadCases), CaseName());
 
 TEST_F(Settings, WindowBoundsReadAndWrittenBack) {
   TForm1& f = Create("[Values]\r\nTop=40\r\nLeft=-20\r\nWidth=150\r\nHeight=90\r\n");
@@ -167,13 +162,7 @@ TEST_P(HostileBounds, WindowCanBeSeenAndItsBoundsAreWrittenBack) {
   EXPECT_TRUE(f.screen()->geometry().intersects(title));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, HostileBounds, ::testing::ValuesIn(kBoundsCases),
-                         [](const auto& info) {
-                           std::string n = info.param.what;
-                           for (char& ch : n)
-                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, HostileBounds, ::testing::ValuesIn(kBoundsCases), CaseName());
 
 // Hostile settings files: what the window takes from them, that its chart is drawn with
 // no more lines than it has pixels for, what is written back, and that the next start
@@ -234,13 +223,7 @@ TEST_P(HostileSettings, TakenDrawnAndWrittenBackSoThatTheyReadAgain) {
   EXPECT_TRUE(dialogs.messages.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, HostileSettings, ::testing::ValuesIn(kHostileCases),
-                         [](const auto& info) {
-                           std::string n = info.param.what;
-                           for (char& ch : n)
-                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, HostileSettings, ::testing::ValuesIn(kHostileCases), CaseName());
 
 // A settings file that is a FIFO would hold the start up until some writer came: it reads
 // as missing, and the write at close says why it failed.

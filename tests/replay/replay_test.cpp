@@ -12,6 +12,7 @@
 #include "app/spinedit.h"
 #include "chart/grhilf.h"
 #include "replay/logreplay.h"
+#include "tests/support/casename.h"
 #include "tests/support/fifo.h"
 #include "tests/support/shownbox.h"
 #include "tests/support/windowfixture.h"
@@ -424,12 +425,6 @@ TEST_P(HostileLogs, TheWindowShowsBoxesThatFitTheScreen) {
   EXPECT_TRUE(dialogs.messages.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, HostileLogs, ::testing::ValuesIn(kWindowLogs),
-                         [](const auto& info) {
-                           std::string n = info.param.what;
-                           for (char& ch : n)
-                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, HostileLogs, ::testing::ValuesIn(kWindowLogs), CaseName());
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/datetime.h"
 #include "platform/numtext.h"
 #include "replay/logreplay.h"
+#include "tests/support/casename.h"
 #include "tests/support/fakeview.h"
 #include "tests/support/fifo.h"
 #include "tests/support/tempdir.h"
@@ -261,13 +262,7 @@ TEST_P(HostileLogs, BoxesShowABoundedVisibleLine) {
   EXPECT_EQ(view.chartsReady, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, HostileLogs, ::testing::ValuesIn(kHostileLogs),
-                         [](const auto& info) {
-                           std::string n = info.param.what;
-                           for (char& ch : n)
-                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, HostileLogs, ::testing::ValuesIn(kHostileLogs), CaseName());
 
 TEST_F(ReplayCore, AValueWithANulEndsThePassWithItsWholeText) {
   try {
