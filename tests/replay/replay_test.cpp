@@ -82,6 +82,19 @@ TEST_F(Replay, LogWithHeaderStartsAtItsWholeHour) {
   EXPECT_FALSE(f.Image1->Picture().isNull());
 }
 
+// A header written with blanks for leading zeros is read by the lenient date and time
+// rules.
+TEST_F(Replay, HeaderWithBlanksForLeadingZeros) {
+  TForm1& f = CreateInFileMode();
+  dir.Write("log.txt", Log({"15. 3.2024  8:05:00", "20000", "20000"}));
+  StartWith("log.txt");
+  EXPECT_TRUE(dialogs.messages.empty());
+  EXPECT_EQ(f.S.StartDate, plat::EncodeDate(2024, 3, 15));
+  EXPECT_EQ(f.EditStartZeit->text(), "08:05:00");
+  EXPECT_EQ(f.S.StartHour, 8);
+  EXPECT_EQ(f.Replay.LineNo(), 3);
+}
+
 TEST_F(Replay, OffsetMovesTheLeftEdge) {
   struct Case {
     const char* header;
