@@ -323,11 +323,20 @@ TEST_F(RecordProgram, FullDiskCostsWholeValuesCountedOnce) {
   std::this_thread::sleep_for(300ms);
   rec.Signal(SIGTERM);
   EXPECT_EQ(rec.Wait(), 0) << rec.Err();
-  // One report of the failure, one of the loss; the values before and after the gap
-  // are whole and in order, the number missing is the number reported.
+  // One report of the failure, one of the loss, one new log after the gap (the first
+  // value may open a new log too, when it comes in another second than the start); the
+  // values before and after the gap are whole and in order, the number missing is the
+  // number reported.
   std::string err = rec.Err();
-  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 5)
-      << err;  // recording, cannot, lost, new log, stopped
+  auto times = [&](const std::string& text) {
+    size_t n = 0;
+    for (size_t at = err.find(text); at != std::string::npos; at = err.find(text, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(times("cannot be written since"), 1u) << err;
+  EXPECT_EQ(times("could not be written between"), 1u) << err;
+  EXPECT_EQ(times("after the gap"), 1u) << err;
+  EXPECT_EQ(times("\n"), 5 + times("new log") - times("after the gap")) << err;
   std::string logged = Logged();
   const std::string& sent = device.Sent();
   ASSERT_EQ(logged.size() % 7, 0u) << logged;
