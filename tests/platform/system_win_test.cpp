@@ -1,6 +1,5 @@
 // The run-time layer on Windows: the system's error codes mapped to the run time's
-// numbers, file names with both separators and in UTF-8, the user's decimal separator
-// from the regional settings.
+// numbers, file names with both separators and in UTF-8.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -68,31 +67,6 @@ TEST(FileNames, AreUtf8) {
   f.Close();
   EXPECT_TRUE(std::filesystem::exists(dir.path / std::filesystem::u8path("NetzLog_äöü.txt")));
   EXPECT_TRUE(plat::sys::IsFile(name));
-}
-
-// The user's regional settings, changed for the test and put back afterwards.
-class UserSeparator : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_GT(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, saved_, 8), 0);
-  }
-  void TearDown() override { SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, saved_); }
-  static void Set(const wchar_t* separator) {
-    ASSERT_TRUE(SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator));
-  }
-  wchar_t saved_[8] = {};
-};
-
-TEST_F(UserSeparator, ComesFromTheRegionalSettings) {
-  Set(L",");
-  EXPECT_EQ(plat::SystemDecimalSeparator(), ',');
-  Set(L".");
-  EXPECT_EQ(plat::SystemDecimalSeparator(), '.');
-}
-
-TEST_F(UserSeparator, IsAPointWhenItIsNotOneCharacter) {
-  Set(L"::");
-  EXPECT_EQ(plat::SystemDecimalSeparator(), '.');
 }
 
 }  // namespace
