@@ -212,7 +212,8 @@ class TCommEventThread : public TObject, public std::enable_shared_from_this<TCo
   void DoLost();
   void Fail(std::exception_ptr error);
 
-  THandle FCommHandle;
+  // The device the thread was made for; the waiter holds what it waits on.
+  [[maybe_unused]] THandle FCommHandle;
   TSimpleEvent FWaitEvent;
   uint32_t FEventMask = 0;
   int FLostCode = 0;
