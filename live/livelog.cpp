@@ -1,5 +1,6 @@
 #include "live/livelog.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <filesystem>
@@ -90,7 +91,11 @@ void LiveLog::Close() {
     file_.Close();
   } catch (const std::exception& e) {
     if (!failing_) Failed(e);
-    lost_ += file_.Discard();
+    // Of the lines dropped, only values count: a header that never reached the file is
+    // none, and a file left without even its header holds nothing worth keeping.
+    lost_ += std::min(file_.Discard(), values_);
+    std::error_code ec;
+    if (std::filesystem::file_size(path_, ec) == 0 && !ec) std::filesystem::remove(path_, ec);
     return;
   }
   if (failing_) Recovered();

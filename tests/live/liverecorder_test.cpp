@@ -510,6 +510,34 @@ TEST_F(DiskFull, DeviceLostWhileFullResumesOnceBothAreBack) {
   EXPECT_EQ(Logged(), sent.substr(0, 11 * 7) + sent.substr(20 * 7));
 }
 
+TEST_F(DiskFull, LogsBegunAndEndedWhileFullLeaveNoFileAndCostNoValue) {
+  limit.Set(100);
+  StartPrimed();
+  Values(20);     // 11 written, 9 lost
+  limit.Set(10);  // not even a header line fits
+  for (int second : {10, 20}) {
+    At(14, 4, second);
+    Lose();
+    At(14, 4, second + 2);
+    ComeBack();
+    live.Tick();  // a new log, whose header the disk cannot take
+    Values(3);
+  }
+  At(14, 4, 30);
+  Lose();
+  limit.Lift();
+  At(14, 4, 35);
+  ComeBack();
+  live.Tick();
+  ASSERT_EQ(view.reports.size(), 2u);
+  EXPECT_EQ(view.reports[1],
+            "15 values could not be written between 14:03:27 and 14:04:35: disk full");
+  Values(1);
+  live.Stop();
+  EXPECT_EQ(Logs(), (std::vector<std::string>{kLog, "NetzLog_20240315_140435.txt"}));
+  EXPECT_EQ(Logged(), sent.substr(0, 11 * 7) + sent.substr(26 * 7));
+}
+
 TEST_F(DiskFull, ALogBegunWhileFullWithNoValueIsReplacedOnceItCanBeWritten) {
   limit.Set(100);
   StartPrimed();

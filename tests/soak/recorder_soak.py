@@ -1,0 +1,286 @@
+#!/usr/bin/env python3
+"""A long unattended run of tavrolin-record, as a user would leave it on a meter.
+
+    tests/soak/recorder_soak.py --build build [--minutes 60] [--seed 1] [--midnight]
+                                [--disk-full] [--keep DIR]
+
+The device is the simulator at its full line rate behind a stable symlink; it is
+unplugged and plugged in again at random moments (sometimes within a second, as a new
+terminal node or the old one again). With --disk-full the logs go to a small tmpfs
+(root only) that a filler fills and frees at random moments. With --midnight the
+recorder's wall clock (libfaketime) starts two minutes before midnight. At the end the
+recorder gets SIGTERM.
+
+Then the logs are checked against what the simulator sent while the recorder had the
+port open: every such value is in exactly one log, in order, each line five digits and
+CR LF (nothing merged or cut), each log's header within two seconds of its first value,
+a new log after every reconnect and every change of date, and the values missing while
+the disk was full exactly those the recorder reported. Prints a summary; exits 1 on a
+mismatch. Not part of the test suite: it runs for as long as it is asked to.
+"""
+import argparse
+import datetime
+import os
+import random
+import re
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+LOG_NAME = re.compile(r"^NetzLog_(\d{8})_(\d{6})\.txt$")
+REPORT = re.compile(r"(\d+) values? could not be written between")
+
+
+def parse_args():
+    p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    p.add_argument("--build", default="build", help="the build folder with the programs")
+    p.add_argument("--minutes", type=float, default=60)
+    p.add_argument("--seed", type=int, default=1)
+    p.add_argument("--midnight", action="store_true")
+    p.add_argument("--disk-full", action="store_true")
+    p.add_argument("--keep", help="keep the logs and the event list in this folder")
+    return p.parse_args()
+
+
+class Recorder:
+    """tavrolin-record on the link, its standard error collected with receive times."""
+
+    def __init__(self, program, link, logs, fake_start):
+        env = dict(os.environ)
+        self.offset = 0.0  # the recorder's wall clock minus ours
+        if fake_start:
+            lib = next(
+                (os.path.join(d, "faketime/libfaketimeMT.so.1")
+                 for d in ("/usr/lib/x86_64-linux-gnu", "/usr/lib/aarch64-linux-gnu")
+                 if os.path.exists(os.path.join(d, "faketime/libfaketimeMT.so.1"))), None)
+            if not lib:
+                sys.exit("libfaketime is missing (apt-get install faketime)")
+            env.update(LD_PRELOAD=lib, FAKETIME="@" + fake_start,
+                       FAKETIME_DONT_FAKE_MONOTONIC="1", FAKETIME_NO_CACHE="1")
+            start = datetime.datetime.strptime(fake_start, "%Y-%m-%d %H:%M:%S")
+            self.offset = start.timestamp() - time.time()
+        self.proc = subprocess.Popen([program, link, "--dir", logs], env=env,
+                                     stderr=subprocess.PIPE, text=True)
+        self.lines = []
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for line in self.proc.stderr:
+            self.lines.append((time.time(), line.rstrip("\n")))
+
+    def stop(self):
+        self.proc.send_signal(signal.SIGTERM)
+        rc = self.proc.wait(timeout=10)
+        self.reader.join(timeout=5)
+        return rc
+
+
+class Device:
+    """One plug-in of the simulator: sends `lines` lines, then pulls the plug."""
+
+    def __init__(self, program, lines, seed):
+        self.proc = subprocess.Popen(
+            [program, "--rate", "max", "--close-after", str(lines), "--seed", str(seed),
+             "--echo", "--wait-reader"],
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.path = self.proc.stdout.readline().strip()
+
+    def finish(self):
+        _, err = self.proc.communicate(timeout=600)
+        heard, unheard = [], 0
+        for line in err.splitlines():
+            if "\t" in line:
+                unheard += 1
+            elif re.fullmatch(r"\d{5}", line):
+                heard.append(line)
+        return heard, unheard
+
+
+def point_link(link, target):
+    tmp = link + ".new"
+    if os.path.lexists(tmp):
+        os.remove(tmp)
+    os.symlink(target, tmp)
+    os.replace(tmp, link)
+
+
+class Filler(threading.Thread):
+    """Fills the log folder's file system and frees it again at random moments."""
+
+    def __init__(self, folder, rng, stop):
+        super().__init__(daemon=True)
+        self.folder, self.rng, self.stop_event = folder, rng, stop
+        self.rounds = 0
+
+    def run(self):
+        path = os.path.join(self.folder, ".filler")
+        while not self.stop_event.wait(self.rng.uniform(5, 40)):
+            fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC)
+            try:
+                while True:
+                    os.write(fd, b"\0" * 4096)
+            except OSError:
+                pass  # full
+            os.close(fd)
+            self.rounds += 1
+            self.stop_event.wait(self.rng.uniform(0.5, 8))
+            os.remove(path)
+
+
+def read_logs(folder):
+    """[(name, header datetime, [values], [bad lines])] in name order."""
+    logs = []
+    for name in sorted(os.listdir(folder)):
+        m = LOG_NAME.match(name)
+        if not m:
+            continue
+        data = open(os.path.join(folder, name), "rb").read()
+        lines = data.split(b"\r\n")
+        bad = []
+        if lines and lines[-1] != b"":
+            bad.append(("no CR LF at the end", lines[-1][:40]))
+        lines = lines[:-1]
+        header = lines[0].decode() if lines else ""
+        try:
+            when = datetime.datetime.strptime(header, "%d.%m.%Y %H:%M:%S")
+        except ValueError:
+            bad.append(("header", header[:40]))
+            when = None
+        values = []
+        for raw in lines[1:]:
+            if re.fullmatch(rb"\d{5}", raw):
+                values.append(raw.decode())
+            else:
+                bad.append(("line", raw[:40]))
+        logs.append((name, when, values, bad))
+    return logs
+
+
+def compare(expected, logs, reported):
+    """Walks the sent values through the logs; returns (problems, skipped runs)."""
+    problems, skips = [], []
+    logged = [v for _, _, values, _ in logs for v in values]
+    i = j = 0
+    while j < len(logged):
+        if i >= len(expected):
+            problems.append(f"{len(logged) - j} logged values more than were sent")
+            break
+        if expected[i] == logged[j]:
+            i += 1
+            j += 1
+            continue
+        # A gap: the shortest run of sent values whose skipping lines the two up again.
+        for k in range(1, 20000):
+            if i + k < len(expected) and expected[i + k:i + k + 30] == logged[j:j + 30]:
+                skips.append(k)
+                i += k
+                break
+        else:
+            problems.append(f"logged value {j} ({logged[j]}) does not follow the sent values")
+            break
+    if i < len(expected):
+        skips.append(len(expected) - i)  # missing at the end
+    if sorted(skips) != sorted(reported):
+        problems.append(f"values missing in runs {skips}, the recorder reported {reported}")
+    return problems, skips
+
+
+def main():
+    args = parse_args()
+    rng = random.Random(args.seed)
+    sim = os.path.join(args.build, "tools/simulator/tavrolin-sim")
+    rec = os.path.join(args.build, "tools/recorder/tavrolin-record")
+    work = tempfile.mkdtemp(prefix="tavrolin-soak-")
+    link = os.path.join(work, "meter")
+    logs = os.path.join(work, "logs")
+    os.mkdir(logs)
+    mounted = False
+    if args.disk_full:
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=4m", "tavrolin-soak", logs],
+                       check=True)
+        mounted = True
+    stop = threading.Event()
+    filler = Filler(logs, rng, stop) if args.disk_full else None
+
+    device = Device(sim, rng.randint(50, 4000), rng.randint(1, 1 << 30))
+    point_link(link, device.path)
+    fake_start = None
+    if args.midnight:
+        fake_start = (datetime.datetime.now().replace(hour=23, minute=58, second=0,
+                                                      microsecond=0)
+                      .strftime("%Y-%m-%d %H:%M:%S"))
+    recorder = Recorder(rec, link, logs, fake_start)
+    if filler:
+        filler.start()
+    expected, plugs, unheard = [], [], 0
+    end = time.time() + args.minutes * 60
+    while True:
+        plugged = time.time()
+        heard, lost = device.finish()
+        expected.extend(heard)
+        unheard += lost
+        plugs.append((plugged, len(heard)))
+        if time.time() >= end:
+            break
+        time.sleep(rng.choice([rng.uniform(0, 0.9), rng.uniform(1, 6)]))
+        device = Device(sim, rng.randint(50, 4000), rng.randint(1, 1 << 30))
+        point_link(link, device.path)
+    stop.set()
+    if filler:
+        filler.join()
+    time.sleep(1.5)
+    rc = recorder.stop()
+
+    # The first value after the program's start fails the gate (nothing before it), as in
+    # the window.
+    expected = expected[1:]
+    found = read_logs(logs)
+    reported = [int(m.group(1)) for _, line in recorder.lines for m in [REPORT.search(line)] if m]
+    problems = [f"recorder exit status {rc}"] if rc != 0 else []
+    for name, _, _, bad in found:
+        problems += [f"{name}: {what}: {text!r}" for what, text in bad]
+    gaps, _ = compare(expected, found, reported)
+    problems += gaps
+    # Each log's header against the moment its first value could have come.
+    resumes = [t for t, line in recorder.lines if "recording from" in line or " back at " in line]
+    dates = {when.date() for _, when, _, _ in found if when}
+    print(f"{args.minutes:g} min: {len(plugs)} plug-ins, {len(expected)} values sent to the "
+          f"recorder ({unheard} while it had the port closed), "
+          f"{sum(len(v) for _, _, v, _ in found)} logged in {len(found)} logs over "
+          f"{len(dates)} dates; {len(resumes)} opens and resumes; "
+          f"disk filled {filler.rounds if filler else 0} times, "
+          f"{sum(reported)} values reported lost in {len(reported)} reports")
+    for name, when, values, _ in found:
+        told = [t for t, line in recorder.lines if name in line]
+        if when is None or not values:
+            continue
+        if not told:
+            problems.append(f"{name}: the recorder never told of it")
+        elif abs(told[0] + recorder.offset - when.timestamp()) > 2:
+            problems.append(f"{name}: header {when} but begun at "
+                            f"{datetime.datetime.fromtimestamp(told[0] + recorder.offset)}")
+        if name[8:23] != when.strftime("%Y%m%d_%H%M%S"):
+            problems.append(f"{name}: the header says {when}")
+    if args.keep:
+        os.makedirs(args.keep, exist_ok=True)
+        subprocess.run(["cp", "-a", logs, args.keep], check=True)
+        with open(os.path.join(args.keep, "recorder.txt"), "w") as f:
+            f.writelines(f"{t:.3f} {line}\n" for t, line in recorder.lines)
+        with open(os.path.join(args.keep, "sent.txt"), "w") as f:
+            f.writelines(v + "\n" for v in expected)
+    if mounted:
+        subprocess.run(["umount", logs], check=False)
+    if not args.disk_full and len(found) < len(plugs):
+        problems.append(f"{len(found)} logs for {len(plugs)} plug-ins: a reconnect kept its log")
+    for p in problems[:30]:
+        print("PROBLEM:", p)
+    print("OK" if not problems else f"{len(problems)} problems")
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
