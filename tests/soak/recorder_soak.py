@@ -2,14 +2,15 @@
 """A long unattended run of tavrolin-record, as a user would leave it on a meter.
 
     tests/soak/recorder_soak.py --build build [--minutes 60] [--seed 1] [--midnight]
-                                [--disk-full] [--keep DIR]
+                                [--disk-full] [--window] [--keep DIR]
 
 The device is the simulator at its full line rate behind a stable symlink; it is
 unplugged and plugged in again at random moments (sometimes within a second, as a new
 terminal node or the old one again). With --disk-full the logs go to a small tmpfs
 (root only) that a filler fills and frees at random moments. With --midnight the
 recorder's wall clock (libfaketime) starts two minutes before midnight. At the end the
-recorder gets SIGTERM.
+recorder gets SIGTERM. With --window the main window records instead (offscreen, through
+tests/soak/window_soak), and SIGTERM presses its Stop and closes it.
 
 Then the logs are checked against what the simulator sent while the recorder had the
 port open: every such value is in exactly one log, in order, each line five digits and
@@ -41,6 +42,7 @@ def parse_args():
     p.add_argument("--seed", type=int, default=1)
     p.add_argument("--midnight", action="store_true")
     p.add_argument("--disk-full", action="store_true")
+    p.add_argument("--window", action="store_true", help="the main window records")
     p.add_argument("--keep", help="keep the logs and the event list in this folder")
     return p.parse_args()
 
@@ -48,7 +50,7 @@ def parse_args():
 class Recorder:
     """tavrolin-record on the link, its standard error collected with receive times."""
 
-    def __init__(self, program, link, logs, fake_start):
+    def __init__(self, command, fake_start):
         env = dict(os.environ)
         self.offset = 0.0  # the recorder's wall clock minus ours
         if fake_start:
@@ -62,7 +64,7 @@ class Recorder:
                        FAKETIME_DONT_FAKE_MONOTONIC="1", FAKETIME_NO_CACHE="1")
             start = datetime.datetime.strptime(fake_start, "%Y-%m-%d %H:%M:%S")
             self.offset = start.timestamp() - time.time()
-        self.proc = subprocess.Popen([program, link, "--dir", logs], env=env,
+        self.proc = subprocess.Popen(command, env=env,
                                      stderr=subprocess.PIPE, text=True)
         self.lines = []
         self.reader = threading.Thread(target=self._read, daemon=True)
@@ -194,6 +196,7 @@ def main():
     rng = random.Random(args.seed)
     sim = os.path.join(args.build, "tools/simulator/tavrolin-sim")
     rec = os.path.join(args.build, "tools/recorder/tavrolin-record")
+    window = os.path.join(args.build, "tests/soak/window_soak")
     work = tempfile.mkdtemp(prefix="tavrolin-soak-")
     link = os.path.join(work, "meter")
     logs = os.path.join(work, "logs")
@@ -213,7 +216,8 @@ def main():
         fake_start = (datetime.datetime.now().replace(hour=23, minute=58, second=0,
                                                       microsecond=0)
                       .strftime("%Y-%m-%d %H:%M:%S"))
-    recorder = Recorder(rec, link, logs, fake_start)
+    command = [window, link, logs] if args.window else [rec, link, "--dir", logs]
+    recorder = Recorder(command, fake_start)
     if filler:
         filler.start()
     expected, plugs, unheard = [], [], 0
@@ -239,7 +243,9 @@ def main():
     # the window.
     expected = expected[1:]
     found = read_logs(logs)
-    reported = [int(m.group(1)) for _, line in recorder.lines for m in [REPORT.search(line)] if m]
+    # The window shows a loss both in a box and in its caption: the boxes count.
+    reports = [line for _, line in recorder.lines if not args.window or " box: " in line]
+    reported = [int(m.group(1)) for line in reports for m in [REPORT.search(line)] if m]
     problems = [f"recorder exit status {rc}"] if rc != 0 else []
     for name, _, _, bad in found:
         problems += [f"{name}: {what}: {text!r}" for what, text in bad]
@@ -255,12 +261,13 @@ def main():
           f"disk filled {filler.rounds if filler else 0} times, "
           f"{sum(reported)} values reported lost in {len(reported)} reports")
     for name, when, values, _ in found:
-        told = [t for t, line in recorder.lines if name in line]
+        # The recorder names each log it begins; the window does not.
+        told = [t for t, line in recorder.lines if name in line and not args.window]
         if when is None or not values:
             continue
-        if not told:
+        if not told and not args.window:
             problems.append(f"{name}: the recorder never told of it")
-        elif abs(told[0] + recorder.offset - when.timestamp()) > 2:
+        elif told and abs(told[0] + recorder.offset - when.timestamp()) > 2:
             problems.append(f"{name}: header {when} but begun at "
                             f"{datetime.datetime.fromtimestamp(told[0] + recorder.offset)}")
         if name[8:23] != when.strftime("%Y%m%d_%H%M%S"):
