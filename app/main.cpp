@@ -6,8 +6,8 @@
 #include "app/application.h"
 #include "app/qtdialogs.h"
 #include "app/tavrolin.h"
-#include "platform/numtext.h"
 #include "app/zeit_u.h"
+#include "platform/numtext.h"
 #include "serial/qthandover.h"
 
 int main(int argc, char** argv) {
