@@ -2,7 +2,7 @@
 """A long unattended run of tavrolin-record, as a user would leave it on a meter.
 
     tests/soak/recorder_soak.py --build build [--minutes 60] [--seed 1] [--midnight]
-                                [--disk-full] [--window] [--keep DIR]
+                                [--disk-full] [--window] [--mqtt] [--keep DIR]
 
 The device is the simulator at its full line rate behind a stable symlink; it is
 unplugged and plugged in again at random moments (sometimes within a second, as a new
@@ -10,7 +10,11 @@ terminal node or the old one again). With --disk-full the logs go to a small tmp
 (root only) that a filler fills and frees at random moments. With --midnight the
 recorder's wall clock (libfaketime) starts two minutes before midnight. At the end the
 recorder gets SIGTERM. With --window the main window records instead (offscreen, through
-tests/soak/window_soak), and SIGTERM presses its Stop and closes it.
+tests/soak/window_soak), and SIGTERM presses its Stop and closes it. With --mqtt the
+recorder also publishes to a mosquitto broker on 127.0.0.1 that is stopped and started
+again at random moments, with mosquitto_sub as the subscriber: what it receives must be
+the logged values in their order (none twice, none out of place), and what it misses
+must lie around the broker's outages.
 
 Then the logs are checked against what the simulator sent while the recorder had the
 port open: every such value is in exactly one log, in order, each line five digits and
@@ -21,10 +25,12 @@ mismatch. Not part of the test suite: it runs for as long as it is asked to.
 """
 import argparse
 import datetime
+import json
 import os
 import random
 import re
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -43,6 +49,7 @@ def parse_args():
     p.add_argument("--midnight", action="store_true")
     p.add_argument("--disk-full", action="store_true")
     p.add_argument("--window", action="store_true", help="the main window records")
+    p.add_argument("--mqtt", action="store_true", help="publish to a broker that comes and goes")
     p.add_argument("--keep", help="keep the logs and the event list in this folder")
     return p.parse_args()
 
@@ -133,6 +140,85 @@ class Filler(threading.Thread):
             os.remove(path)
 
 
+class Broker(threading.Thread):
+    """mosquitto on a free port, stopped and started again at random moments, and a
+    subscriber that keeps every value message with the time it arrived."""
+
+    def __init__(self, folder, rng, stop):
+        super().__init__(daemon=True)
+        self.rng, self.stop_event = rng, stop
+        with socket.socket() as probe:
+            probe.bind(("127.0.0.1", 0))
+            self.port = probe.getsockname()[1]
+        self.config = os.path.join(folder, "mosquitto.conf")
+        with open(self.config, "w") as f:
+            f.write(f"listener {self.port} 127.0.0.1\nallow_anonymous true\n")
+        self.outages = []  # (stopped, started again)
+        self.received = []  # (time, period)
+        self.broker = self._start()
+        self.subscriber = subprocess.Popen(
+            ["mosquitto_sub", "-h", "127.0.0.1", "-p", str(self.port), "-t", "soak/frequency"],
+            stdout=subprocess.PIPE, text=True)
+        threading.Thread(target=self._receive, daemon=True).start()
+
+    def _start(self):
+        proc = subprocess.Popen(["/usr/sbin/mosquitto", "-c", self.config],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for _ in range(200):
+            with socket.socket() as s:
+                if s.connect_ex(("127.0.0.1", self.port)) == 0:
+                    return proc
+            time.sleep(0.02)
+        sys.exit("the mosquitto broker did not start")
+
+    def _receive(self):
+        for line in self.subscriber.stdout:
+            try:
+                self.received.append((time.time(), json.loads(line)["period_us"]))
+            except (ValueError, KeyError):
+                pass
+
+    def run(self):
+        while not self.stop_event.wait(self.rng.uniform(20, 90)):
+            stopped = time.time()
+            self.broker.kill()
+            self.broker.wait()
+            self.stop_event.wait(self.rng.uniform(1, 10))
+            self.broker = self._start()
+            self.outages.append((stopped, time.time()))
+
+    def finish(self):
+        time.sleep(2)  # what the recorder still sends
+        self.subscriber.terminate()
+        self.broker.terminate()
+        self.broker.wait()
+
+
+def check_published(logged, broker, lines):
+    """Problems of what the subscriber received against the logged values."""
+    problems = []
+    got = [f"{p:05d}" for _, p in broker.received]
+    j = 0
+    for i, value in enumerate(got):  # a subsequence of the logged values, in order
+        while j < len(logged) and logged[j] != value:
+            j += 1
+        if j == len(logged):
+            problems.append(f"published value {i} ({value}) is not the next logged one")
+            break
+        j += 1
+    missing = len(logged) - len(got)
+    # A broker that is away costs the values it misses while the subscriber comes back:
+    # QoS 0, and a fresh session each time.
+    bound = sum(int((up - down + 5) * 69) for down, up in broker.outages) + 69
+    if missing > bound:
+        problems.append(f"{missing} logged values never reached the subscriber "
+                        f"(outages allow {bound})")
+    told = [line for _, line in lines if "MQTT:" in line]
+    if len(told) > 2 * len(broker.outages) + 2:
+        problems.append(f"{len(told)} MQTT notes for {len(broker.outages)} outages")
+    return problems, missing, len(told)
+
+
 def read_logs(folder):
     """[(name, header datetime, [values], [bad lines])] in name order."""
     logs = []
@@ -208,6 +294,7 @@ def main():
         mounted = True
     stop = threading.Event()
     filler = Filler(logs, rng, stop) if args.disk_full else None
+    broker = Broker(work, rng, stop) if args.mqtt else None
 
     device = Device(sim, rng.randint(50, 4000), rng.randint(1, 1 << 30))
     point_link(link, device.path)
@@ -217,9 +304,13 @@ def main():
                                                       microsecond=0)
                       .strftime("%Y-%m-%d %H:%M:%S"))
     command = [window, link, logs] if args.window else [rec, link, "--dir", logs]
+    if broker:
+        command += ["--mqtt", f"127.0.0.1:{broker.port}", "--topic", "soak"]
     recorder = Recorder(command, fake_start)
     if filler:
         filler.start()
+    if broker:
+        broker.start()
     expected, plugs, unheard = [], [], 0
     end = time.time() + args.minutes * 60
     while True:
@@ -236,7 +327,11 @@ def main():
     stop.set()
     if filler:
         filler.join()
+    if broker:
+        broker.join()
     time.sleep(1.5)
+    if broker:
+        broker.finish()
     rc = recorder.stop()
 
     # The first value after the program's start fails the gate (nothing before it), as in
@@ -272,6 +367,12 @@ def main():
                             f"{datetime.datetime.fromtimestamp(told[0] + recorder.offset)}")
         if name[8:23] != when.strftime("%Y%m%d_%H%M%S"):
             problems.append(f"{name}: the header says {when}")
+    if broker:
+        logged = [v for _, _, values, _ in found for v in values]
+        mqtt_problems, missing, notes = check_published(logged, broker, recorder.lines)
+        problems += mqtt_problems
+        print(f"MQTT: broker away {len(broker.outages)} times, {len(broker.received)} values "
+              f"received, {missing} logged values not received, {notes} notes")
     if args.keep:
         os.makedirs(args.keep, exist_ok=True)
         subprocess.run(["cp", "-a", logs, args.keep], check=True)
