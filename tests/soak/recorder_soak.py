@@ -18,7 +18,7 @@ must lie around the broker's outages.
 
 Then the logs are checked against what the simulator sent while the recorder had the
 port open: every such value is in exactly one log, in order, each line five digits and
-CR LF (nothing merged or cut), each log's header within two seconds of its first value,
+CR LF (nothing merged or cut), each log's header within two seconds of when it was begun,
 a new log after every reconnect and every change of date, and the values missing while
 the disk was full exactly those the recorder reported. Prints a summary; exits 1 on a
 mismatch. Not part of the test suite: it runs for as long as it is asked to.
