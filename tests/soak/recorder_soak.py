@@ -316,6 +316,9 @@ def main():
     while True:
         plugged = time.time()
         heard, lost = device.finish()
+        # The stable name goes with the unplugged adapter, as udev removes its link: the
+        # freed terminal node may soon be another program's.
+        os.remove(link)
         expected.extend(heard)
         unheard += lost
         plugs.append((plugged, len(heard)))
