@@ -13,7 +13,7 @@ recorder gets SIGTERM. With --window the main window records instead (offscreen,
 tests/soak/window_soak), and SIGTERM presses its Stop and closes it. With --mqtt the
 recorder also publishes to a mosquitto broker on 127.0.0.1 that is stopped and started
 again at random moments, with mosquitto_sub as the subscriber: what it receives must be
-the logged values in their order (none twice, none out of place), and what it misses
+the accepted values in their order (none twice, none out of place), and what it misses
 must lie around the broker's outages.
 
 Then the logs are checked against what the simulator sent while the recorder had the
@@ -194,24 +194,24 @@ class Broker(threading.Thread):
         self.broker.wait()
 
 
-def check_published(logged, broker, lines):
-    """Problems of what the subscriber received against the logged values."""
+def check_published(accepted, broker, lines):
+    """Problems of what the subscriber received against the values accepted."""
     problems = []
     got = [f"{p:05d}" for _, p in broker.received]
     j = 0
     for i, value in enumerate(got):  # a subsequence of the logged values, in order
-        while j < len(logged) and logged[j] != value:
+        while j < len(accepted) and accepted[j] != value:
             j += 1
-        if j == len(logged):
-            problems.append(f"published value {i} ({value}) is not the next logged one")
+        if j == len(accepted):
+            problems.append(f"published value {i} ({value}) is not the next accepted one")
             break
         j += 1
-    missing = len(logged) - len(got)
+    missing = len(accepted) - len(got)
     # A broker that is away costs the values it misses while the subscriber comes back:
     # QoS 0, and a fresh session each time.
     bound = sum(int((up - down + 5) * 69) for down, up in broker.outages) + 69
     if missing > bound:
-        problems.append(f"{missing} logged values never reached the subscriber "
+        problems.append(f"{missing} accepted values never reached the subscriber "
                         f"(outages allow {bound})")
     told = [line for _, line in lines if "MQTT:" in line]
     if len(told) > 2 * len(broker.outages) + 2:
@@ -371,11 +371,11 @@ def main():
         if name[8:23] != when.strftime("%Y%m%d_%H%M%S"):
             problems.append(f"{name}: the header says {when}")
     if broker:
-        logged = [v for _, _, values, _ in found for v in values]
-        mqtt_problems, missing, notes = check_published(logged, broker, recorder.lines)
+        # Every accepted value is published, also those a full disk kept out of the log.
+        mqtt_problems, missing, notes = check_published(expected, broker, recorder.lines)
         problems += mqtt_problems
         print(f"MQTT: broker away {len(broker.outages)} times, {len(broker.received)} values "
-              f"received, {missing} logged values not received, {notes} notes")
+              f"received, {missing} accepted values not received, {notes} notes")
     if args.keep:
         os.makedirs(args.keep, exist_ok=True)
         subprocess.run(["cp", "-a", logs, args.keep], check=True)
