@@ -199,7 +199,7 @@ def check_published(accepted, broker, lines):
     problems = []
     got = [f"{p:05d}" for _, p in broker.received]
     j = 0
-    for i, value in enumerate(got):  # a subsequence of the logged values, in order
+    for i, value in enumerate(got):  # a subsequence of the accepted values, in order
         while j < len(accepted) and accepted[j] != value:
             j += 1
         if j == len(accepted):
