@@ -4,8 +4,8 @@
 
 namespace {
 
-const OptionSpec* Find(const std::string& name) {
-  for (const OptionSpec& option : RecordOptionSpecs())
+const OptionEntry* Find(const std::string& name) {
+  for (const OptionEntry& option : RecordOptionEntries())
     if (option.name == name) return &option;
   return nullptr;
 }
@@ -19,7 +19,7 @@ void TakeOption(const std::vector<std::string>& args, size_t& i, RecordOptions& 
     value = name.substr(eq + 1);
     name.resize(eq);
   }
-  const OptionSpec* option = Find(name);
+  const OptionEntry* option = Find(name);
   if (!option) throw UsageError("unknown option " + name);
   if (option->valueName.empty()) {
     if (inlineValue) throw UsageError(name + " takes no value");
@@ -34,8 +34,8 @@ void TakeOption(const std::vector<std::string>& args, size_t& i, RecordOptions& 
 
 }  // namespace
 
-const std::vector<OptionSpec>& RecordOptionSpecs() {
-  static const std::vector<OptionSpec> specs = {
+const std::vector<OptionEntry>& RecordOptionEntries() {
+  static const std::vector<OptionEntry> entries = {
       {"--dir", "FOLDER", "write the logs into FOLDER (default: the current folder)",
        [](RecordOptions& o, const std::string& v) { o.dir = v; }},
       {"--mqtt", "HOST[:PORT]", "publish each value to the MQTT broker too (port 1883)",
@@ -57,7 +57,7 @@ const std::vector<OptionSpec>& RecordOptionSpecs() {
       {"--help", "", "show this text and exit",
        [](RecordOptions& o, const std::string&) { o.help = true; }},
   };
-  return specs;
+  return entries;
 }
 
 RecordOptions ParseRecordOptions(const std::vector<std::string>& args) {
@@ -119,12 +119,13 @@ std::string RecordUsage() {
       "password is read from its file and is never printed.\n"
       "\n"
       "Options:\n";
-  auto left = [](const OptionSpec& option) {
+  auto left = [](const OptionEntry& option) {
     return "  " + option.name + (option.valueName.empty() ? "" : " " + option.valueName);
   };
   size_t width = 0;
-  for (const OptionSpec& option : RecordOptionSpecs()) width = std::max(width, left(option).size());
-  for (const OptionSpec& option : RecordOptionSpecs())
+  for (const OptionEntry& option : RecordOptionEntries())
+    width = std::max(width, left(option).size());
+  for (const OptionEntry& option : RecordOptionEntries())
     text += left(option) + std::string(width + 2 - left(option).size(), ' ') + option.help + "\n";
   text +=
       "\n"

@@ -18,7 +18,7 @@ struct RecordOptions {
 
 // One option: a switch ("--help"), or one that takes a value ("--dir FOLDER", also
 // written "--dir=FOLDER").
-struct OptionSpec {
+struct OptionEntry {
   std::string name;       // with its dashes
   std::string valueName;  // "" for a switch
   std::string help;       // one line for --help
@@ -26,7 +26,7 @@ struct OptionSpec {
 };
 
 // The options the recorder knows, in the order --help lists them.
-const std::vector<OptionSpec>& RecordOptionSpecs();
+const std::vector<OptionEntry>& RecordOptionEntries();
 
 class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;

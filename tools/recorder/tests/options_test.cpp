@@ -86,8 +86,8 @@ TEST(RecordOptions, Publishing) {
 TEST(RecordOptions, HelpListsEveryOption) {
   std::string usage = RecordUsage();
   EXPECT_EQ(usage.rfind("Usage: tavrolin-record PORT", 0), 0u);
-  for (const OptionSpec& spec : RecordOptionSpecs())
-    EXPECT_NE(usage.find("  " + spec.name), std::string::npos) << spec.name;
+  for (const OptionEntry& option : RecordOptionEntries())
+    EXPECT_NE(usage.find("  " + option.name), std::string::npos) << option.name;
 }
 
 }  // namespace
