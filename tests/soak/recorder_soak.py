@@ -219,6 +219,26 @@ def check_published(accepted, broker, lines):
     return problems, missing, len(told)
 
 
+def check_headers(found, recorder, window):
+    """Each log's name is its header's time, and (for the recorder, which names each log
+    it begins) within two seconds of when it was begun."""
+    problems = []
+    for name, when, values, _ in found:
+        if when is None or not values:
+            continue
+        if name[8:23] != when.strftime("%Y%m%d_%H%M%S"):
+            problems.append(f"{name}: the header says {when}")
+        if window:
+            continue
+        told = [t for t, line in recorder.lines if name in line]
+        if not told:
+            problems.append(f"{name}: the recorder never told of it")
+        elif abs(told[0] + recorder.offset - when.timestamp()) > 2:
+            begun = datetime.datetime.fromtimestamp(told[0] + recorder.offset)
+            problems.append(f"{name}: header {when} but begun at {begun}")
+    return problems
+
+
 def read_logs(folder):
     """[(name, header datetime, [values], [bad lines])] in name order."""
     logs = []
@@ -311,17 +331,16 @@ def main():
         filler.start()
     if broker:
         broker.start()
-    expected, plugs, unheard = [], [], 0
+    expected, plugs, unheard = [], 0, 0
     end = time.time() + args.minutes * 60
     while True:
-        plugged = time.time()
         heard, lost = device.finish()
         # The stable name goes with the unplugged adapter, as udev removes its link: the
         # freed terminal node may soon be another program's.
         os.remove(link)
         expected.extend(heard)
         unheard += lost
-        plugs.append((plugged, len(heard)))
+        plugs += 1
         if time.time() >= end:
             break
         time.sleep(rng.choice([rng.uniform(0, 0.9), rng.uniform(1, 6)]))
@@ -349,27 +368,15 @@ def main():
         problems += [f"{name}: {what}: {text!r}" for what, text in bad]
     gaps, _ = compare(expected, found, reported)
     problems += gaps
-    # Each log's header against the moment its first value could have come.
     resumes = [t for t, line in recorder.lines if "recording from" in line or " back at " in line]
     dates = {when.date() for _, when, _, _ in found if when}
-    print(f"{args.minutes:g} min: {len(plugs)} plug-ins, {len(expected)} values sent to the "
+    print(f"{args.minutes:g} min: {plugs} plug-ins, {len(expected)} values sent to the "
           f"recorder ({unheard} while it had the port closed), "
           f"{sum(len(v) for _, _, v, _ in found)} logged in {len(found)} logs over "
           f"{len(dates)} dates; {len(resumes)} opens and resumes; "
           f"disk filled {filler.rounds if filler else 0} times, "
           f"{sum(reported)} values reported lost in {len(reported)} reports")
-    for name, when, values, _ in found:
-        # The recorder names each log it begins; the window does not.
-        told = [t for t, line in recorder.lines if name in line and not args.window]
-        if when is None or not values:
-            continue
-        if not told and not args.window:
-            problems.append(f"{name}: the recorder never told of it")
-        elif told and abs(told[0] + recorder.offset - when.timestamp()) > 2:
-            problems.append(f"{name}: header {when} but begun at "
-                            f"{datetime.datetime.fromtimestamp(told[0] + recorder.offset)}")
-        if name[8:23] != when.strftime("%Y%m%d_%H%M%S"):
-            problems.append(f"{name}: the header says {when}")
+    problems += check_headers(found, recorder, args.window)
     if broker:
         # Every accepted value is published, also those a full disk kept out of the log.
         mqtt_problems, missing, notes = check_published(expected, broker, recorder.lines)
@@ -385,8 +392,8 @@ def main():
             f.writelines(v + "\n" for v in expected)
     if mounted:
         subprocess.run(["umount", logs], check=False)
-    if not args.disk_full and len(found) < len(plugs):
-        problems.append(f"{len(found)} logs for {len(plugs)} plug-ins: a reconnect kept its log")
+    if not args.disk_full and len(found) < plugs:
+        problems.append(f"{len(found)} logs for {plugs} plug-ins: a reconnect kept its log")
     for p in problems[:30]:
         print("PROBLEM:", p)
     print("OK" if not problems else f"{len(problems)} problems")
