@@ -12,8 +12,6 @@
 #include <QRadioButton>
 #include <QTimer>
 
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <clocale>
@@ -25,6 +23,7 @@
 #include "app/tavrolin.h"
 #include "app/zeit_u.h"
 #include "serial/qthandover.h"
+#include "tests/support/tempdir.h"
 #include "tests/support/testdialogs.h"
 
 namespace {
@@ -50,8 +49,7 @@ int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
   const std::string port = argv[1];
   std::filesystem::current_path(argv[2]);  // the logs go into the current folder
-  char settings[] = "/tmp/window-soak-XXXXXX";
-  if (!mkdtemp(settings)) return 1;
+  TempDir settings;
 
   TestDialogs dialogs;
   dialogs.onMessage = [](const std::string& text) { Print("box", text); };
@@ -59,7 +57,7 @@ int main(int argc, char** argv) {
   SetHandOver(&handOver);
   TForm2 form2;
   Form2 = &form2;
-  auto* form = new TForm1(settings);
+  auto* form = new TForm1(settings.path.string());
   Form1 = form;
   form->show();
   form->RadioSeriell->setChecked(true);
@@ -90,6 +88,5 @@ int main(int argc, char** argv) {
   delete form;  // ends the live log, writes the settings
   Form1 = nullptr;
   SetHandOver(nullptr);
-  std::filesystem::remove_all(settings);
   return 0;
 }
