@@ -56,11 +56,11 @@ if [ ! -f "$deps/lib/libpng16.a" ]; then
 fi
 
 echo "=== $build"
-# CTest runs each Windows program through this.
+# CTest runs each Windows program through this, with this build's Wine prefix.
 cat >"$build/wine-run" <<EOF
 #!/bin/sh
 export WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all
-exec /usr/lib/wine/wine64 "\$@"
+exec sh "$PWD/scripts/wine-run.sh" "\$@"
 EOF
 chmod +x "$build/wine-run"
 
