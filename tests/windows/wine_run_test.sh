@@ -8,19 +8,29 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 
 # The fake: FAKE_REPORT is the report's failures and errors ("" for none written),
-# FAKE_END "exit N", "kill" or "kill-once" (killed on the first run only).
+# FAKE_END "exit N", "kill", "kill-once" (killed on the first run only), or "unstarted"
+# and "unstarted-once" (ends with 1 before running a case, always or the first time).
 cat >"$dir/wine" <<'FAKE'
 #!/bin/sh
 echo "ran $*"
 [ -n "${GTEST_OUTPUT:-}" ] && echo "report asked"
+first=
+[ -e "$FAKE_RUNS" ] || { first=yes; : >"$FAKE_RUNS"; }
+case "$FAKE_END" in
+  unstarted) exit 1 ;;
+  unstarted-once) [ -n "$first" ] && exit 1 ;;
+esac
+running=${TEST_PREMATURE_EXIT_FILE:+${TEST_PREMATURE_EXIT_FILE#Z:}}
+[ -n "$running" ] && : >"$running"
 if [ -n "$FAKE_REPORT" ] && [ -n "${GTEST_OUTPUT:-}" ]; then
   set -- $FAKE_REPORT
   echo "<testsuites tests=\"2\" failures=\"$1\" disabled=\"0\" errors=\"$2\" name=\"AllTests\">" \
     >"${GTEST_OUTPUT#xml:Z:}"
+  [ -n "$running" ] && rm "$running"
 fi
 case "$FAKE_END" in
   exit*) exit "${FAKE_END#exit }" ;;
-  kill-once) [ -e "$FAKE_RUNS" ] || { : >"$FAKE_RUNS"; kill -KILL $$; } ;;
+  kill-once) if [ -n "$first" ]; then kill -KILL $$; fi ;;
   kill) kill -KILL $$ ;;
 esac
 FAKE
@@ -56,6 +66,14 @@ check "killed before any report fails" \
   "a_test.exe --gtest_filter=A.B" "" kill 137 "$run"
 check "an exit status of its own is kept" \
   "a_test.exe --gtest_filter=A.B" "0 0" "exit 1" 1 "$run"
+check "one that never ran a case runs once more" \
+  "a_test.exe --gtest_filter=A.B" "0 0" unstarted-once 0 "$run
+$run"
+check "one that never ran a case twice fails" \
+  "a_test.exe --gtest_filter=A.B" "0 0" unstarted 1 "$run
+$run"
+check "one that ended while running its cases is not run again" \
+  "a_test.exe --gtest_filter=A.B" "" "exit 3" 3 "$run"
 check "other programs run as they are" \
   "tavrolin-tool.exe stats x.txt" "0 0" kill 137 "ran tavrolin-tool.exe stats x.txt"
 check "a listing killed once is listed again, and shown once" \
