@@ -21,10 +21,13 @@ void TForm1::StartButtClick() {
 
 void TForm1::StartButtSerialPart() {
   if (!RadioSeriell->isChecked()) return;
-  if (Live.Recording())
+  if (Live.Recording()) {
     StopRecording();
-  else
-    Live.Start(ComboPort->currentText().toStdString());
+    return;
+  }
+  const std::string device = ComboPort->currentText().toStdString();
+  PublishFor(device);
+  Live.Start(device);
 }
 
 void TForm1::StartButtFilePart() {

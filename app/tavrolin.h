@@ -89,7 +89,10 @@ class TForm1 : public QWidget, public RecorderView, public StartTimeAsker {
   void Comm1DeviceLost(const std::string& reason);
   // Publishing to an MQTT broker, when the settings enable it (app/publishing.cpp).
   void StartPublishing();
+  void StartPublishingFor(const std::string& device);
+  void PublishFor(const std::string& device);
   void StopPublishing();
+  std::string MqttDevice;  // the device whose default topic the publisher has
 
   // Log replay. A pass is StartZeitLesen then BildZeichnen; ReplayPass runs one and
   // closes the file when an error ends it.

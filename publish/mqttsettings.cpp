@@ -18,9 +18,14 @@ bool ParsePort(const std::string& text, int& port) {
 }
 }  // namespace
 
-std::string DefaultTopic() {
+std::string DefaultTopic(const std::string& device) {
   std::string name = plat::HostName();
-  return "tavrolin/" + TopicLevel(name.empty() ? "unnamed" : name);
+  std::string port = device;
+  for (const char* prefix : {"/dev/", "\\\\.\\"})  // /dev/ttyUSB0, \\.\COM12
+    if (port.rfind(prefix, 0) == 0) port.erase(0, std::char_traits<char>::length(prefix));
+  if (!port.empty() && port[0] == '/') port.erase(0, 1);
+  return "tavrolin/" + TopicLevel(name.empty() ? "unnamed" : name) + "/" +
+         TopicLevel(port.empty() ? "unnamed" : port);
 }
 
 MqttOptions ReadMqttSettings(const plat::IniFile& ini) {
@@ -29,7 +34,6 @@ MqttOptions ReadMqttSettings(const plat::IniFile& ini) {
   o.host = ini.ReadString(kSection, "Host", "");
   o.port = ini.ReadInteger(kSection, "Port", 1883);
   o.topic = ini.ReadString(kSection, "Topic", "");
-  if (o.topic.empty()) o.topic = DefaultTopic();
   o.user = ini.ReadString(kSection, "User", "");
   o.passwordFile = ini.ReadString(kSection, "PasswordFile", "");
   o.caFile = ini.ReadString(kSection, "CAFile", "");

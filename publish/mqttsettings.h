@@ -13,7 +13,9 @@ struct MqttOptions {
   bool enabled = false;
   std::string host;
   int port = 1883;
-  std::string topic;  // values go to <topic>/frequency, the state to <topic>/status
+  // Values go to <topic>/frequency, the state to <topic>/status; the settings leave it
+  // empty for DefaultTopic of the device recorded.
+  std::string topic;
   std::string user;
   std::string passwordFile;
   std::string caFile;      // TLS to the broker when set
@@ -27,11 +29,13 @@ struct MqttOptions {
   std::chrono::milliseconds finishWait{2000};  // for queued values and "offline" at the end
 };
 
-// "tavrolin/" and the machine's name, as a single topic level.
-std::string DefaultTopic();
+// "tavrolin/<host name>/<device>": the machine's name and the device (its path below
+// /dev, "/" as "_"), each a single topic level, so that two recorders on one machine
+// never share a topic or a discovery id.
+std::string DefaultTopic(const std::string& device);
 
 // The section "MQTT": Enabled, Host, Port, Topic, User, PasswordFile, CAFile, Discovery.
-// A missing or empty Topic gives DefaultTopic().
+// A missing or empty Topic is left empty: the device's DefaultTopic.
 MqttOptions ReadMqttSettings(const plat::IniFile& ini);
 
 // "host", "host:port" or "[v6 address]:port"; false for anything else (an empty host, a

@@ -58,8 +58,13 @@ for size in 48 128 256; do
   expect '-rw-r--r--' "/usr/share/icons/hicolor/${size}x$size/apps/tavrolin.png"
 done
 unit=/usr/lib/systemd/system/tavrolin-record@.service
-$recorder && expect '-rw-r--r--' "$unit"
-! grep -vE ' \./usr/' "$scratch/list" | grep -v ' \./$' || fail "files outside /usr"
+defaults=/etc/default/tavrolin-record
+if $recorder; then
+  expect '-rw-r--r--' "$unit"
+  expect '-rw-r--r--' "$defaults"
+fi
+! grep -vE ' \./(usr/|etc/default/tavrolin-record$|etc/$|etc/default/$)' "$scratch/list" |
+  grep -v ' \./$' || fail "files outside /usr and the service's options"
 ! grep -q '/usr/local' "$scratch/list" || fail "files under /usr/local"
 # cmake --install puts the same files at the same places.
 DESTDIR=$scratch/destdir cmake --install build-package >/dev/null
@@ -74,6 +79,16 @@ dpkg-deb -e "$deb" "$scratch/control"
 for script in postinst prerm postrm; do
   sh -n "$scratch/control/$script" || fail "$script does not parse"
 done
+if $recorder; then
+  # The service's options are the user's: an upgrade keeps the file as they changed it.
+  [ "$(cat "$scratch/control/conffiles")" = "$defaults" ] || fail "conffiles: $(cat "$scratch/control/conffiles")"
+  (. "$root$defaults" && [ -n "${OPTIONS+set}" ]) || fail "$defaults sets no OPTIONS"
+  for line in "EnvironmentFile=-$defaults" "EnvironmentFile=-$defaults@%i"; do
+    grep -qxF "$line" "$root$unit" || fail "the unit lacks $line"
+  done
+  grep -q '^ExecStart=.* \$OPTIONS \$INSTANCE_OPTIONS$' "$root$unit" ||
+    fail "the unit's command line takes no OPTIONS"
+fi
 entry=$root/usr/share/applications/tavrolin.desktop
 desktop-file-validate "$entry" || fail "desktop entry"
 exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")

@@ -5,6 +5,7 @@
 
 #include "platform/inifile.h"
 #include "platform/sysinfo.h"
+#include "publish/mqttmessages.h"
 #include "publish/mqttsettings.h"
 #include "tests/support/tempdir.h"
 
@@ -17,7 +18,7 @@ TEST(MqttSettings, OffAndDefaultsWithoutTheSection) {
   EXPECT_FALSE(o.enabled);
   EXPECT_EQ(o.host, "");
   EXPECT_EQ(o.port, 1883);
-  EXPECT_EQ(o.topic, "tavrolin/" + plat::HostName());
+  EXPECT_EQ(o.topic, "");  // the default of the device recorded
   EXPECT_EQ(o.user, "");
   EXPECT_EQ(o.passwordFile, "");
   EXPECT_EQ(o.caFile, "");
@@ -44,7 +45,27 @@ TEST(MqttSettings, EveryKeyOfTheSection) {
 TEST(MqttSettings, EmptyTopicTakesTheDefault) {
   TempDir dir;
   dir.Write("Tavrolin.Ini", "[MQTT]\nTopic=\n");
-  EXPECT_EQ(ReadMqttSettings(plat::IniFile(dir.File("Tavrolin.Ini"))).topic, DefaultTopic());
+  EXPECT_EQ(ReadMqttSettings(plat::IniFile(dir.File("Tavrolin.Ini"))).topic, "");
+}
+
+// Two recorders on one machine never share the default topic, nor the discovery id
+// made from it.
+TEST(MqttSettings, DefaultTopicCarriesTheDevice) {
+  const std::string host = "tavrolin/" + plat::HostName() + "/";
+  struct Case {
+    const char* device;
+    std::string topic;
+  } cases[] = {
+      {"/dev/ttyUSB0", host + "ttyUSB0"},
+      {"/dev/ttyUSB1", host + "ttyUSB1"},
+      {"/dev/serial/by-id/usb-FTDI_A1-if00-port0", host + "serial_by-id_usb-FTDI_A1-if00-port0"},
+      {"Com3", host + "Com3"},
+      {"\\\\.\\COM12", host + "COM12"},
+      {"/tmp/pty+#", host + "tmp_pty__"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DefaultTopic(c.device), c.topic) << c.device;
+  EXPECT_NE(DiscoveryTopic(DefaultTopic("/dev/ttyUSB0")),
+            DiscoveryTopic(DefaultTopic("/dev/ttyUSB1")));
 }
 
 // Writing the settings the window keeps leaves the section as the user wrote it.

@@ -1,11 +1,14 @@
 // The window publishes its live recording when the settings file enables it, against a
 // real mosquitto broker.
 #include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
 
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 
+#include "platform/sysinfo.h"
 #include "publish/mqttpublisher.h"
 #include "tests/support/mqttbroker.h"
 #include "tests/support/windowfixture.h"
@@ -65,6 +68,26 @@ TEST_F(WindowPublishing, PublishesWhatItRecordsWhenEnabled) {
   EXPECT_EQ(written.substr(0, section.size()), section);
   EXPECT_EQ(written.find("MQTT", section.size()), std::string::npos) << written;
   EXPECT_TRUE(dialogs.messages.empty());
+}
+
+// Without a topic in the settings, the topic carries the device: that of the port field
+// at first, then that of each Start on another device, the old one going offline.
+TEST_F(WindowPublishing, DefaultTopicFollowsTheDeviceStarted) {
+  TestSubscriber sub(broker->port, {"tavrolin/#"});
+  ASSERT_TRUE(sub.WaitSubscribed());
+  const std::string host = "tavrolin/" + plat::HostName() + "/";
+  TForm1& f = Create(
+      "[MQTT]\r\nEnabled=1\r\nHost=127.0.0.1\r\nPort=" + std::to_string(broker->port) + "\r\n");
+  ASSERT_NE(f.Mqtt, nullptr);
+  ASSERT_TRUE(sub.WaitLast(host + "Com1/status", "stopped"));
+  f.ComboPort->setEditText("/dev/tavrolin-no-such-port");
+  f.StartButt->click();  // the port does not open; publishing moved all the same
+  ASSERT_TRUE(sub.WaitLast(host + "Com1/status", "offline"));
+  ASSERT_TRUE(sub.WaitLast(host + "tavrolin-no-such-port/status", "stopped"));
+  EXPECT_EQ(f.MqttDevice, "/dev/tavrolin-no-such-port");
+  Until([&] { return !dialogs.messages.empty(); });
+  CloseAndDestroy();
+  ASSERT_TRUE(sub.WaitLast(host + "tavrolin-no-such-port/status", "offline"));
 }
 
 TEST_F(WindowPublishing, OffByDefaultAndWhenDisabled) {

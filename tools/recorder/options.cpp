@@ -44,7 +44,7 @@ const std::vector<OptionEntry>& RecordOptionEntries() {
            throw UsageError("--mqtt needs HOST or HOST:PORT, not " + v);
          o.mqtt.enabled = true;
        }},
-      {"--topic", "TOPIC", "topic of the values and state (tavrolin/<host name>)",
+      {"--topic", "TOPIC", "topic of the values and state (tavrolin/<host name>/<device>)",
        [](RecordOptions& o, const std::string& v) { o.mqtt.topic = v; }},
       {"--mqtt-user", "USER", "log in to the broker as USER",
        [](RecordOptions& o, const std::string& v) { o.mqtt.user = v; }},
@@ -77,7 +77,7 @@ RecordOptions ParseRecordOptions(const std::vector<std::string>& args) {
   if (!m.enabled && (!m.topic.empty() || !m.user.empty() || !m.passwordFile.empty() ||
                      !m.caFile.empty() || m.discovery))
     throw UsageError("the publishing options need --mqtt HOST");
-  if (o.mqtt.topic.empty()) o.mqtt.topic = DefaultTopic();
+  if (o.mqtt.topic.empty()) o.mqtt.topic = DefaultTopic(o.port);
   return o;
 }
 

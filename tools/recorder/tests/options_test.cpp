@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/sysinfo.h"
+
 namespace {
 
 TEST(RecordOptions, CommandLines) {
@@ -59,7 +61,7 @@ TEST(RecordOptions, Publishing) {
 
   RecordOptions plain = ParseRecordOptions({"/dev/ttyUSB0", "--mqtt", "broker.lan"});
   EXPECT_EQ(plain.mqtt.port, 1883);
-  EXPECT_EQ(plain.mqtt.topic, DefaultTopic());
+  EXPECT_EQ(plain.mqtt.topic, "tavrolin/" + plat::HostName() + "/ttyUSB0");
   EXPECT_FALSE(plain.mqtt.discovery);
   EXPECT_FALSE(ParseRecordOptions({"/dev/ttyUSB0"}).mqtt.enabled);
 
