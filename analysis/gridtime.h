@@ -1,0 +1,62 @@
+// Grid time: the clock a synchronous motor driven by the mains would show, against true
+// time. Each value of f Hz held for one second moves it by (f - 50) / 50 s; a second
+// without a value ends the span, as nothing is bridged across a gap.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace analysis {
+
+inline constexpr double kNominalHz = 50.0;
+
+// What one second at `hz` adds to the grid time deviation, in seconds.
+inline double DeviationOf(double hz) {
+  return (hz - kNominalHz) / kNominalHz;
+}
+
+// A sum of many small doubles, with the rounding error of each step carried along
+// (Neumaier), so that a year of values adds up the same to the last digit shown.
+class ExactSum {
+ public:
+  void Add(double v);
+  double Value() const { return sum_ + carry_; }
+
+ private:
+  double sum_ = 0, carry_ = 0;
+};
+
+// Seconds on one time line (since 1970-01-01 00:00 UTC for logs).
+struct GridTimeSpan {
+  int64_t start = 0;                          // the first value's second
+  int64_t end = 0;                            // the last value's second + 1
+  double deviation = 0;                       // after the last value
+  double minDeviation = 0, maxDeviation = 0;  // of the running deviation after each value
+  int64_t Seconds() const { return end - start; }
+};
+
+// Fed value by value in time order (a batch over logs, or a recorder as it goes). A value
+// that is not the second right after the one before starts a new span; so does any value
+// after Gap(). Each span is handed on once it has ended.
+class GridTimeAccumulator {
+ public:
+  using SpanEnded = std::function<void(const GridTimeSpan&)>;
+  explicit GridTimeAccumulator(SpanEnded ended) : ended_(std::move(ended)) {}
+
+  void Value(int64_t second, double hz);
+  // The second after the last value has none: the running span ends here.
+  void Gap();
+  // Ends the running span (end of input).
+  void Finish() { Gap(); }
+  // The span still running, if any.
+  std::optional<GridTimeSpan> Current() const;
+
+ private:
+  SpanEnded ended_;
+  bool open_ = false;
+  GridTimeSpan span_;
+  ExactSum sum_;
+};
+
+}  // namespace analysis
