@@ -14,6 +14,10 @@ namespace plat {
 // clocks go back takes one of its two offsets.
 int UtcOffsetMinutes(TDateTime local);
 
+// Minutes by which local time is ahead of UTC at the moment `utcSeconds` after
+// 1970-01-01 00:00 UTC, by the system's zone rules.
+int UtcOffsetMinutesAt(long long utcSeconds);
+
 // `local` as ISO 8601 with milliseconds and the offset: "2024-03-15T14:03:27.250+01:00".
 std::string IsoLocalTime(TDateTime local);
 // The same with an offset known already.

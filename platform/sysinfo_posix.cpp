@@ -41,6 +41,13 @@ int UtcOffsetMinutes(TDateTime local) {
   return static_cast<int>((CivilSeconds(t) - CivilSeconds(utc)) / 60);
 }
 
+int UtcOffsetMinutesAt(long long utcSeconds) {
+  const std::time_t moment = static_cast<std::time_t>(utcSeconds);
+  std::tm local{};
+  if (!localtime_r(&moment, &local)) return 0;
+  return static_cast<int>((CivilSeconds(local) - utcSeconds) / 60);
+}
+
 std::string HostName() {
   char name[HOST_NAME_MAX + 1] = {};
   if (gethostname(name, sizeof name - 1) != 0) return "";

@@ -33,6 +33,16 @@ int UtcOffsetMinutes(TDateTime local) {
   return static_cast<int>(ticks / (60LL * 10000000LL));
 }
 
+int UtcOffsetMinutesAt(long long utcSeconds) {
+  // FILETIME counts 100 ns from 1601-01-01, 11 644 473 600 s before 1970.
+  const long long ticks = (utcSeconds + 11644473600LL) * 10000000LL;
+  FILETIME f{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  SYSTEMTIME utc, lt;
+  if (!FileTimeToSystemTime(&f, &utc) || !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &lt))
+    return 0;
+  return static_cast<int>((FileTimeValue(lt) - ticks) / (60LL * 10000000LL));
+}
+
 std::string HostName() {
   char name[256];
   DWORD size = sizeof name;

@@ -5,6 +5,8 @@
 #include <functional>
 #include <map>
 
+#include "analysis/quality.h"
+#include "analysis/timemodel.h"
 #include "platform/datetime.h"
 #include "platform/errors.h"
 #include "platform/numtext.h"
@@ -40,41 +42,99 @@ std::string Range(const char* option, int lo, int hi) {
          std::to_string(hi);
 }
 
+bool ParseReal(const std::string& text, double lo, double hi, double& value) {
+  return ParseHz(text, value) && value >= lo && value <= hi;
+}
+
+// The options of the commands that read logs onto one time line.
+void AddTimeLineOptions(Command command, std::map<std::string, Handler>& h) {
+  h["--utc-offset"] = [](const std::string& v, Options& o) -> std::string {
+    o.utcOffset = analysis::ParseUtcOffset(v);
+    return o.utcOffset ? "" : "--utc-offset wants +hh:mm or -hh:mm, such as +01:00";
+  };
+  if (command == Command::Quality) {
+    h["--profile"] = [](const std::string& v, Options& o) -> std::string {
+      o.profile = v;
+      return analysis::ProfileNamed(v) ? "" : "--profile wants ce, gb or nordic";
+    };
+    h["--by"] = [](const std::string& v, Options& o) -> std::string {
+      o.by = v;
+      return v == "day" || v == "month" || v == "all" ? "" : "--by wants day, month or all";
+    };
+  }
+  if (command == Command::Events) {
+    h["--threshold-mhz"] = [](const std::string& v, Options& o) -> std::string {
+      return ParseReal(v, 0.001, 10000, o.events.thresholdMhz)
+                 ? ""
+                 : "--threshold-mhz wants a number of mHz from 0.001 to 10000, such as 25.6";
+    };
+    h["--window-s"] = [](const std::string& v, Options& o) -> std::string {
+      return ParseInt(v, 1, 3600, o.events.windowS) ? "" : Range("--window-s", 1, 3600);
+    };
+    h["--holdoff-s"] = [](const std::string& v, Options& o) -> std::string {
+      return ParseInt(v, 0, 86400, o.events.holdoffS) ? "" : Range("--holdoff-s", 0, 86400);
+    };
+  }
+  if (command == Command::Csv) {
+    h["--format"] = [](const std::string& v, Options& o) -> std::string {
+      o.csvFormat = v;
+      return v == "csv" || v == "influx" ? "" : "--format wants csv or influx";
+    };
+    h["--measurement"] = [](const std::string& v, Options& o) -> std::string {
+      o.measurement = v;
+      return v.empty() ? "--measurement wants a name" : "";
+    };
+    h["--tag"] = [](const std::string& v, Options& o) -> std::string {
+      const size_t eq = v.find('=');
+      if (eq == std::string::npos || eq == 0 || eq + 1 == v.size())
+        return "--tag wants KEY=VALUE, such as site=home";
+      o.tags.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+      return "";
+    };
+  }
+}
+
 // The options that take a value, per command; the text returned is an error.
 std::map<std::string, Handler> ValueOptions(Command command) {
   std::map<std::string, Handler> h;
-  h["--start"] = [](const std::string& v, Options& o) {
+  h["--start"] = [](const std::string& v, Options& o) -> std::string {
     std::string error;
     o.render.start = ParseStart(v, error);
     return error;
   };
-  if (command != Command::Render) return h;
-  h["--xmax"] = [](const std::string& v, Options& o) {
+  h["--jobs"] = [](const std::string& v, Options& o) -> std::string {
+    return ParseInt(v, 1, 1024, o.jobs) ? "" : Range("--jobs", 1, 1024);
+  };
+  if (command != Command::Render && command != Command::Stats) AddTimeLineOptions(command, h);
+  if (command != Command::Render && command != Command::Overview) return h;
+  h["--xmax"] = [](const std::string& v, Options& o) -> std::string {
     return ParseInt(v, 1, 50, o.render.xmax) ? "" : Range("--xmax", 1, 50);
   };
-  h["--offset"] = [](const std::string& v, Options& o) {
+  h["--offset"] = [](const std::string& v, Options& o) -> std::string {
     return ParseInt(v, 0, 50, o.render.offset) ? "" : Range("--offset", 0, 50);
   };
-  h["--ymin"] = [](const std::string& v, Options& o) {
+  h["--ymin"] = [](const std::string& v, Options& o) -> std::string {
     return ParseHz(v, o.render.ymin) ? "" : "--ymin wants a number of Hz such as 49.5";
   };
-  h["--ymax"] = [](const std::string& v, Options& o) {
+  h["--ymax"] = [](const std::string& v, Options& o) -> std::string {
     return ParseHz(v, o.render.ymax) ? "" : "--ymax wants a number of Hz such as 50.5";
   };
-  h["--size"] = [](const std::string& v, Options& o) {
+  h["--size"] = [](const std::string& v, Options& o) -> std::string {
     return ParseSize(v, o.render.width, o.render.height)
                ? ""
                : "--size wants WIDTHxHEIGHT in pixels, 1 to " + std::to_string(kMaxPixels) +
                      " each, such as 1100x562";
   };
-  h["--format"] = [](const std::string& v, Options& o) {
+  h["--format"] = [](const std::string& v, Options& o) -> std::string {
     o.format = v;
     return v == "png" || v == "bmp" ? "" : "--format wants png or bmp";
   };
-  h["-o"] = h["--output"] = [](const std::string& v, Options& o) {
+  h["-o"] = h["--output"] = [](const std::string& v, Options& o) -> std::string {
     o.output = v;
     return v.empty() ? "-o wants a file or folder name" : "";
   };
+  if (command == Command::Overview)
+    for (const char* chartOnly : {"--xmax", "--offset", "--format"}) h.erase(chartOnly);
   return h;
 }
 
@@ -82,6 +142,10 @@ Command CommandNamed(const std::string& name) {
   if (name == "render") return Command::Render;
   if (name == "stats") return Command::Stats;
   if (name == "csv") return Command::Csv;
+  if (name == "gridtime") return Command::GridTime;
+  if (name == "quality") return Command::Quality;
+  if (name == "events") return Command::Events;
+  if (name == "overview") return Command::Overview;
   return Command::None;
 }
 
@@ -91,7 +155,7 @@ std::string Complete(const Options& o) {
   if (o.logs.empty()) return "no log file given";
   if (o.command == Command::Render && o.output.empty())
     return "no output given (-o FILE or -o DIR/)";
-  if (o.command == Command::Csv && o.logs.size() > 1) return "csv takes one log file";
+  if (o.command == Command::Overview && o.output.empty()) return "no output given (-o FILE)";
   return "";
 }
 
@@ -142,7 +206,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       o.help = true;
       continue;
     }
-    if (arg == "--csv" && o.command == Command::Stats) {
+    if (arg == "--csv" && o.command != Command::Render && o.command != Command::Csv &&
+        o.command != Command::Overview) {
       o.csv = true;
       continue;
     }
@@ -171,10 +236,27 @@ std::string UsageText() {
          "Commands:\n"
          "  render LOG... -o OUT  draw each log as the window replays it (BMP or PNG)\n"
          "  stats LOG...          one row of figures per log\n"
-         "  csv LOG               the log's values as CSV on standard output\n"
+         "  csv LOG...            the values as CSV (or InfluxDB lines) on standard output\n"
+         "  gridtime LOG...       grid time deviation per span of seconds without a gap\n"
+         "  quality LOG...        frequency-quality figures per day, month or for all\n"
+         "  events LOG...         frequency events: steep changes over a few seconds\n"
+         "  overview LOG... -o F  the days side by side in one image (BMP or PNG)\n"
          "\n"
          "tavrolin-tool COMMAND --help tells a command's options.\n";
 }
+
+// The options of the commands over the logs' time line.
+constexpr const char* kTimeLineHelp =
+    "  --start \"dd.mm.yyyy hh:mm:ss\"\n"
+    "                    the start of a log without header line\n"
+    "  --utc-offset +hh:mm  the zone of the logs' headers (default: the machine's rules, TZ)\n"
+    "  --jobs N          logs read side by side (default: one per core)\n"
+    "\n"
+    "Value n of a log is at its header's time + n s. Logs are taken in the order of their\n"
+    "start; where two cover the same second, the one that started later counts. Lines that\n"
+    "are no period above 0, and lines of another length (which take no time), are reported\n"
+    "on standard error with their line number and leave no value. Exit status: 1 when a log\n"
+    "could not be read, 2 for a wrong command line.\n";
 
 std::string HelpText(Command command) {
   switch (command) {
@@ -219,16 +301,70 @@ std::string HelpText(Command command) {
              "Other lines are reported on standard error; a value that is not a number ends\n"
              "that log with no row and exit status 1.\n";
     case Command::Csv:
-      return "Usage: tavrolin-tool csv [--start \"dd.mm.yyyy hh:mm:ss\"] LOG\n"
+      return "Usage: tavrolin-tool csv [OPTIONS] LOG...\n"
              "\n"
-             "Writes the log's values to standard output as CSV: time (ISO 8601, one second\n"
-             "apart from the start, as a replay takes them), period_us, frequency_hz (the\n"
-             "frequency as the program decodes it, to the last digit).\n"
+             "Writes the values to standard output, one line per second that has one: as CSV\n"
+             "with the columns time (ISO 8601 with the offset from UTC), period_us and\n"
+             "frequency_hz (as the program decodes it, to the last digit), or as InfluxDB line\n"
+             "protocol (times in nanoseconds since 1970 UTC).\n"
              "\n"
-             "  --start ...       the start of a log without header line\n"
+             "  --format csv|influx  the kind of lines (default csv)\n"
+             "  --measurement NAME   influx: the measurement (default grid_frequency)\n"
+             "  --tag KEY=VALUE      influx: a tag on every line; may be given again\n" +
+             std::string(kTimeLineHelp);
+    case Command::GridTime:
+      return "Usage: tavrolin-tool gridtime [--csv] [OPTIONS] LOG...\n"
              "\n"
-             "Other lines are reported on standard error; a value that is not a number ends\n"
-             "the output there with exit status 1.\n";
+             "One row per span of seconds without a gap: start, end (the last value + 1 s),\n"
+             "seconds, the grid time deviation at its end (each value of f Hz adds\n"
+             "(f - 50) / 50 s, from 0 at the span's start) and the least and greatest running\n"
+             "deviation; a last row \"all\" sums the spans.\n"
+             "\n"
+             "  --csv             comma-separated values instead of the aligned table\n" +
+             std::string(kTimeLineHelp);
+    case Command::Quality:
+      return "Usage: tavrolin-tool quality [--csv] [--profile ce|gb|nordic] [--by day|month|all]\n"
+             "                            [OPTIONS] LOG...\n"
+             "\n"
+             "The frequency-quality figures of the network code per local calendar day (or\n"
+             "month, or for all): values, gaps, overlaps, mean, standard deviation, minimum,\n"
+             "maximum, the 1, 5, 10, 90, 95 and 99 % percentiles (nearest rank), seconds below\n"
+             "and above the standard range, seconds beyond the maximum instantaneous\n"
+             "deviation, runs not restored in time, and the grid time the values add.\n"
+             "\n"
+             "  --profile P       ce: +-50 mHz, 800 mHz, 100 mHz restored to 25 mHz in 15 min\n"
+             "                    (default); gb: +-200 mHz, 800 mHz, 400/100 mHz in 10 min;\n"
+             "                    nordic: +-100 mHz, 1000 mHz, 200/50 mHz in 15 min\n"
+             "  --by day|month|all  one row per day (default), per month, or one\n"
+             "  --csv             comma-separated values instead of the aligned table\n" +
+             std::string(kTimeLineHelp);
+    case Command::Events:
+      return "Usage: tavrolin-tool events [--csv] [OPTIONS] LOG...\n"
+             "\n"
+             "Frequency events by the change d(t) = f(t) - f(t - window): it triggers when\n"
+             "|d| reaches the threshold in two seconds running with the same sign. Each event:\n"
+             "start (trigger - 1 s - window), drop or rise, the frequency at the start, the\n"
+             "extreme within 60 s and its time, the change in mHz, and the greatest rate of\n"
+             "change up to the extreme.\n"
+             "\n"
+             "  --threshold-mhz M  (default 25.6)\n"
+             "  --window-s S       (default 4)\n"
+             "  --holdoff-s S      seconds after a trigger before the next (default 20)\n"
+             "  --csv              comma-separated values instead of the aligned table\n" +
+             std::string(kTimeLineHelp);
+    case Command::Overview:
+      return "Usage: tavrolin-tool overview [OPTIONS] LOG... -o OUT\n"
+             "\n"
+             "Draws the days of the logs side by side in one chart, from the first value's\n"
+             "day at 00:00 to the end of the last value's day: a grey line and the date at\n"
+             "each midnight, and in each pixel column a red line from the least to the\n"
+             "greatest value of its time. Columns without a value stay empty.\n"
+             "\n"
+             "  -o, --output OUT  OUT.bmp or OUT.png\n"
+             "  --ymin HZ         bottom of the chart (default 49.5)\n"
+             "  --ymax HZ         top of the chart (default 50.5)\n"
+             "  --size WxH        image size in pixels (default 1100x562)\n" +
+             std::string(kTimeLineHelp);
     case Command::None:
       break;
   }

@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "analysis/events.h"
 #include "tools/cli/console.h"
 #include "tools/cli/render.h"
 
 namespace cli {
 
-enum class Command { None, Render, Stats, Csv };
+enum class Command { None, Render, Stats, Csv, GridTime, Quality, Events, Overview };
 
 struct Options {
   Command command = Command::None;
@@ -19,7 +20,17 @@ struct Options {
   RenderSettings render;       // render; its `start` serves stats and csv too
   std::string output;          // render: -o
   std::string format = "png";  // render into a folder: the images' type
-  bool csv = false;            // stats --csv
+  bool csv = false;            // stats, gridtime, quality, events: --csv
+  int jobs = 0;                // threads for many logs; 0: one per core
+
+  // The commands over the logs' time line.
+  std::optional<int> utcOffset;  // the headers' zone; none: the machine's rules
+  std::string profile = "ce";    // quality
+  std::string by = "day";        // quality: day, month or all
+  analysis::EventSettings events;
+  std::string csvFormat = "csv";  // csv: csv or influx
+  std::string measurement = "grid_frequency";
+  std::vector<std::pair<std::string, std::string>> tags;  // influx: --tag KEY=VALUE
 };
 
 struct ParseResult {

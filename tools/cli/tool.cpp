@@ -11,6 +11,7 @@
 #include "tools/cli/options.h"
 #include "tools/cli/render.h"
 #include "tools/cli/stats.h"
+#include "tools/cli/timeline.h"
 
 namespace cli {
 
@@ -107,13 +108,6 @@ int Stats(const Options& o, StderrDialogs& dialogs, std::FILE* out) {
   return std::fflush(out) == 0 ? status : kExitLogFailed;
 }
 
-int Csv(const Options& o, StderrDialogs& dialogs, std::FILE* out) {
-  CsvSink sink(out);
-  GivenStartTime asker(o.render.start);
-  const bool ok = ForLog(dialogs, o.logs[0], [&] { ReadLog(o.logs[0], asker, sink); });
-  return sink.Flush() && ok ? kExitOk : kExitLogFailed;
-}
-
 }  // namespace
 
 std::string ImageInFolder(const std::string& folder, const std::string& log,
@@ -137,7 +131,15 @@ int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     case Command::Stats:
       return Stats(o, dialogs, out);
     case Command::Csv:
-      return Csv(o, dialogs, out);
+      return CsvCommand(o, dialogs, out);
+    case Command::GridTime:
+      return GridTimeCommand(o, dialogs, out);
+    case Command::Quality:
+      return QualityCommand(o, dialogs, out);
+    case Command::Events:
+      return EventsCommand(o, dialogs, out);
+    case Command::Overview:
+      return OverviewCommand(o, dialogs);
     case Command::None:
       break;
   }

@@ -1,0 +1,49 @@
+// A log read onto the time line: its start from the header line (or the start given for
+// a log without one), then one second per five-character line. A line that does not
+// decode to a period above 0 leaves its second without a value; it and every line of
+// another length (which takes no time) are reported with their line number, and the
+// reading goes on.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/timemodel.h"
+
+namespace analysis {
+
+// "dd.mm.yyyy" and "hh:mm:ss" as --start gives them.
+struct GivenStart {
+  std::string date, time;
+};
+
+struct LogValues {
+  std::string file;
+  int64_t start = 0;                 // the first line's second
+  std::vector<int32_t> periods;      // one per five-character line, 0: no value
+  std::vector<std::string> reports;  // the lines reported, in order
+  int64_t End() const { return start + int64_t(periods.size()); }
+};
+
+// The start of the log in local seconds since 1970-01-01 00:00, from its first line, or
+// from `given` when that is no header line. Raises plat::Exception when the file cannot be
+// read or is no regular file, the header or given start is no date or time, or the log has
+// no header and nothing is given.
+int64_t ReadLocalStart(const std::string& file, const std::optional<GivenStart>& given);
+
+// The whole log; `start` already on the time line (from ReadLocalStart through a Zone).
+// Raises as ReadLocalStart for a file that cannot be read.
+LogValues ReadLogValues(const std::string& file, int64_t start);
+
+// The value of a trimmed five-character line: a period above 0 in microseconds, or 0.
+int32_t PeriodOfLine(const char* text);
+
+// Local seconds of a date and time text pair, milliseconds dropped.
+int64_t LocalSecondsOf(const std::string& date, const std::string& time);
+
+inline constexpr const char* kNoStartText =
+    "the log has no header line: give its start with --start \"dd.mm.yyyy hh:mm:ss\"";
+
+}  // namespace analysis

@@ -1,0 +1,87 @@
+#include "analysis/timeline.h"
+
+#include <algorithm>
+#include <string>
+
+#include "live/decode.h"
+
+namespace analysis {
+
+PeriodTable::PeriodTable() : hz_(size_t(kPeriods), 0.0) {}
+
+double PeriodTable::Decode(int32_t period) {
+  return PeriodToFrequency(std::to_string(period));
+}
+
+void Timeline::Add(LogValues log) {
+  if (!started_) {
+    started_ = true;
+    cursor_ = log.start;
+  }
+  SettleUntil(log.start);  // no log to come starts before this one
+  if (log.End() > cursor_) active_.push_back(std::move(log));
+}
+
+void Timeline::Finish() {
+  SettleUntil(INT64_MAX);
+  // Seconds without a value after the last value are no gap between values.
+  missing_ = false;
+}
+
+void Timeline::SettleUntil(int64_t until) {
+  while (cursor_ < until && !active_.empty()) {
+    int64_t next = until;
+    const LogValues* winner = nullptr;
+    int covering = 0;
+    for (const LogValues& log : active_) {
+      if (log.start > cursor_) {
+        next = std::min(next, log.start);
+        continue;
+      }
+      next = std::min(next, log.End());
+      winner = &log;
+      ++covering;
+    }
+    if (covering > 1) sink_.Overlap(cursor_, next);
+    if (winner) {
+      Emit(*winner, cursor_, next);
+    } else if (!missing_) {
+      missing_ = true;
+      missingFrom_ = cursor_;
+    }
+    cursor_ = next;
+    active_.erase(std::remove_if(active_.begin(), active_.end(),
+                                 [&](const LogValues& log) { return log.End() <= cursor_; }),
+                  active_.end());
+  }
+  if (active_.empty() && cursor_ < until && until != INT64_MAX) {
+    // Nothing covers the seconds up to the next log.
+    if (!missing_) {
+      missing_ = true;
+      missingFrom_ = cursor_;
+    }
+    cursor_ = until;
+  }
+}
+
+void Timeline::Emit(const LogValues& log, int64_t from, int64_t to) {
+  const int32_t* periods = log.periods.data() + (from - log.start);
+  for (int64_t s = from; s < to; ++s) {
+    const int32_t period = *periods++;
+    if (period == 0) {
+      if (!missing_) {
+        missing_ = true;
+        missingFrom_ = s;
+      }
+      continue;
+    }
+    if (missing_) {
+      missing_ = false;
+      if (anyValue_) sink_.Missing(missingFrom_, s);
+    }
+    anyValue_ = true;
+    sink_.Value(s, period, table_.Hz(period));
+  }
+}
+
+}  // namespace analysis

@@ -1,0 +1,64 @@
+// Several logs on one time line: taken in the order of their start, a second that two
+// logs both cover takes the value of the log that started later (its header is the true
+// time; an earlier log's tail runs late when lines were dropped). A second without a
+// value is a gap; nothing is bridged.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "analysis/logread.h"
+
+namespace analysis {
+
+// The frequency of a period as the program decodes it, each worked out once.
+class PeriodTable {
+ public:
+  PeriodTable();
+  static constexpr int32_t kPeriods = 100000;  // five digits
+  double Hz(int32_t period) {
+    double& hz = hz_[size_t(period)];
+    if (hz == 0) hz = Decode(period);
+    return hz;
+  }
+
+ private:
+  static double Decode(int32_t period);
+  std::vector<double> hz_;
+};
+
+// What the time line hands on, in time order.
+class TimelineSink {
+ public:
+  virtual ~TimelineSink() = default;
+  virtual void Value(int64_t second, int32_t period, double hz) = 0;
+  // Seconds [from, to) without a value, after a value and before the next.
+  virtual void Missing(int64_t from, int64_t to) = 0;
+  // Seconds [from, to) that two or more logs cover.
+  virtual void Overlap(int64_t, int64_t) {}
+};
+
+// Takes the logs in the order of their start (ties: the later one given wins) and hands
+// each second on once no log still to come can cover it.
+class Timeline {
+ public:
+  explicit Timeline(TimelineSink& sink) : sink_(sink) {}
+  void Add(LogValues log);
+  void Finish();
+
+ private:
+  void SettleUntil(int64_t until);
+  void Emit(const LogValues& log, int64_t from, int64_t to);
+
+  TimelineSink& sink_;
+  std::deque<LogValues> active_;  // in the order added: the last covering one wins
+  PeriodTable table_;
+  bool started_ = false;
+  bool anyValue_ = false;
+  int64_t cursor_ = 0;
+  int64_t missingFrom_ = 0;  // a run of seconds without a value, since here
+  bool missing_ = false;
+};
+
+}  // namespace analysis

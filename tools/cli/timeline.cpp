@@ -1,0 +1,267 @@
+#include "tools/cli/timeline.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "analysis/events.h"
+#include "analysis/gridtime.h"
+#include "analysis/logset.h"
+#include "analysis/quality.h"
+#include "tools/cli/csvout.h"
+#include "tools/cli/stats.h"
+#include "tools/cli/tool.h"
+
+namespace cli {
+
+namespace {
+
+constexpr int kHzDecimals = 6;
+constexpr int kSecondDecimals = 6;
+
+analysis::Zone ZoneOf(const Options& o) {
+  return o.utcOffset ? analysis::Zone::Fixed(*o.utcOffset) : analysis::Zone::System();
+}
+
+// Reads the logs onto `sink`; their lines and failures go to the dialogs seam, each with
+// its file. False when a log failed.
+bool ReadLogs(const Options& o, StderrDialogs& dialogs, analysis::TimelineSink& sink) {
+  analysis::LogSetOptions set;
+  if (o.render.start) set.start = analysis::GivenStart{o.render.start->date, o.render.start->time};
+  set.utcOffsetMinutes = o.utcOffset;
+  set.threads = o.jobs;
+  analysis::LogSetReports reports;
+  reports.line = reports.failed = [&](const std::string& file, const std::string& message) {
+    dialogs.SetFile(file);
+    dialogs.ShowMessage(message);
+  };
+  return analysis::ReadLogSet(o.logs, set, sink, reports);
+}
+
+int Written(std::FILE* out, const std::string& text, bool ok) {
+  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  return std::fflush(out) == 0 && written && ok ? kExitOk : kExitLogFailed;
+}
+
+class GridTimeSink : public analysis::TimelineSink {
+ public:
+  GridTimeSink() : grid_([this](const analysis::GridTimeSpan& s) { spans.push_back(s); }) {}
+  void Value(int64_t second, int32_t, double hz) override { grid_.Value(second, hz); }
+  void Missing(int64_t, int64_t) override { grid_.Gap(); }
+  void Finish() { grid_.Finish(); }
+  std::vector<analysis::GridTimeSpan> spans;
+
+ private:
+  analysis::GridTimeAccumulator grid_;
+};
+
+class EventsSink : public analysis::TimelineSink {
+ public:
+  explicit EventsSink(const analysis::EventSettings& settings)
+      : detector_(settings, [this](const analysis::FrequencyEvent& e) { events.push_back(e); }) {}
+  void Value(int64_t second, int32_t, double hz) override { detector_.Value(second, hz); }
+  void Missing(int64_t, int64_t) override { detector_.Gap(); }
+  void Finish() { detector_.Finish(); }
+  std::vector<analysis::FrequencyEvent> events;
+
+ private:
+  analysis::EventDetector detector_;
+};
+
+// Each value as a line of CSV or of InfluxDB line protocol, written in blocks.
+class LinesSink : public analysis::TimelineSink {
+ public:
+  LinesSink(const Options& o, analysis::Zone& zone, std::FILE* out)
+      : influx_(o.csvFormat == "influx"), clock_(zone), out_(out) {
+    if (!influx_) {
+      buffer_ = kCsvHeader;
+      return;
+    }
+    prefix_ = InfluxName(o.measurement, false);
+    for (const auto& [key, value] : o.tags)
+      prefix_ += "," + InfluxName(key, true) + "=" + InfluxName(value, true);
+    prefix_ += " frequency_hz=";
+  }
+  void Value(int64_t second, int32_t period, double hz) override {
+    char line[256];
+    char* p = line;
+    char* end = line + sizeof line;
+    if (influx_) {
+      buffer_ += prefix_;
+      p = Number(period, hz, p);
+      p = std::copy_n(",period_us=", 11, p);
+      p = std::to_chars(p, end, period).ptr;
+      p = std::copy_n("i ", 2, p);
+      p = std::to_chars(p, end, second).ptr;
+      p = std::copy_n("000000000", 9, p);  // nanoseconds
+    } else {
+      p = std::copy_n(clock_.At(second), analysis::IsoClock::kLength, p);
+      *p++ = ',';
+      p = std::to_chars(p, end, period).ptr;
+      *p++ = ',';
+      p = Number(period, hz, p);
+    }
+    *p++ = '\n';
+    buffer_.append(line, p);
+    if (buffer_.size() >= kBlock) Flush();
+  }
+  void Missing(int64_t, int64_t) override {}
+  bool Flush() {
+    ok_ = std::fwrite(buffer_.data(), 1, buffer_.size(), out_) == buffer_.size() && ok_;
+    buffer_.clear();
+    return ok_;
+  }
+
+ private:
+  static constexpr size_t kBlock = 64 * 1024;
+  // The frequency as the shortest text that reads back as the same double; each period's
+  // text is made once.
+  char* Number(int32_t period, double hz, char* at) {
+    std::string& text = numbers_[size_t(period) % numbers_.size()];
+    int32_t& of = periods_[size_t(period) % periods_.size()];
+    if (of != period || text.empty()) {
+      of = period;
+      text = ExactNumber(hz);
+    }
+    return std::copy(text.begin(), text.end(), at);
+  }
+
+  bool influx_;
+  analysis::IsoClock clock_;
+  std::FILE* out_;
+  std::string prefix_, buffer_;
+  std::vector<std::string> numbers_ = std::vector<std::string>(1024);
+  std::vector<int32_t> periods_ = std::vector<int32_t>(1024, -1);
+  bool ok_ = true;
+};
+
+}  // namespace
+
+std::string InfluxName(const std::string& text, bool tag) {
+  std::string escaped;
+  for (char c : text) {
+    if (c == ',' || c == ' ' || (tag && c == '=')) escaped += '\\';
+    escaped += c;
+  }
+  return escaped;
+}
+
+int CsvCommand(const Options& o, StderrDialogs& dialogs, std::FILE* out) {
+  analysis::Zone zone = ZoneOf(o);
+  LinesSink sink(o, zone, out);
+  const bool ok = ReadLogs(o, dialogs, sink);
+  const bool written = sink.Flush();
+  return std::fflush(out) == 0 && written && ok ? kExitOk : kExitLogFailed;
+}
+
+std::string TableText(const std::vector<std::string>& titles,
+                      const std::vector<std::vector<std::string>>& rows, size_t leftColumns,
+                      bool csv) {
+  std::vector<std::vector<std::string>> cells{titles};
+  cells.insert(cells.end(), rows.begin(), rows.end());
+  std::string out;
+  if (csv) {
+    for (const auto& row : cells) {
+      for (size_t c = 0; c < row.size(); ++c) out += (c ? "," : "") + CsvField(row[c]);
+      out += "\n";
+    }
+    return out;
+  }
+  std::vector<size_t> width(titles.size(), 0);
+  for (const auto& row : cells)
+    for (size_t c = 0; c < row.size(); ++c) width[c] = std::max(width[c], row[c].size());
+  for (const auto& row : cells) {
+    std::string line;
+    for (size_t c = 0; c < row.size(); ++c) {
+      const std::string pad(width[c] - row[c].size(), ' ');
+      if (c > 0) line += "  ";
+      line += c < leftColumns ? row[c] + pad : pad + row[c];
+    }
+    line.erase(line.find_last_not_of(' ') + 1);
+    out += line + "\n";
+  }
+  return out;
+}
+
+int GridTimeCommand(const Options& o, StderrDialogs& dialogs, std::FILE* out) {
+  GridTimeSink sink;
+  const bool ok = ReadLogs(o, dialogs, sink);
+  sink.Finish();
+  analysis::Zone zone = ZoneOf(o);
+  std::vector<std::vector<std::string>> rows;
+  int64_t seconds = 0;
+  analysis::ExactSum total;
+  double least = 0, greatest = 0;
+  for (const analysis::GridTimeSpan& s : sink.spans) {
+    rows.push_back({analysis::IsoTime(s.start, zone), analysis::IsoTime(s.end, zone),
+                    std::to_string(s.Seconds()), Fixed(s.deviation, kSecondDecimals),
+                    Fixed(s.minDeviation, kSecondDecimals),
+                    Fixed(s.maxDeviation, kSecondDecimals)});
+    least = rows.size() == 1 ? s.minDeviation : std::min(least, s.minDeviation);
+    greatest = rows.size() == 1 ? s.maxDeviation : std::max(greatest, s.maxDeviation);
+    seconds += s.Seconds();
+    total.Add(s.deviation);
+  }
+  if (!rows.empty())
+    rows.push_back({"all", "", std::to_string(seconds), Fixed(total.Value(), kSecondDecimals),
+                    Fixed(least, kSecondDecimals), Fixed(greatest, kSecondDecimals)});
+  const std::string text =
+      TableText({"start", "end", "seconds", "deviation_s", "min_deviation_s", "max_deviation_s"},
+                rows, 2, o.csv);
+  return Written(out, text, ok);
+}
+
+int QualityCommand(const Options& o, StderrDialogs& dialogs, std::FILE* out) {
+  analysis::Zone zone = ZoneOf(o);
+  const analysis::QualityBy by = o.by == "month" ? analysis::QualityBy::Month
+                                 : o.by == "all" ? analysis::QualityBy::All
+                                                 : analysis::QualityBy::Day;
+  analysis::QualityAccumulator quality(*analysis::ProfileNamed(o.profile), by, zone);
+  const bool ok = ReadLogs(o, dialogs, quality);
+  std::vector<std::vector<std::string>> rows;
+  for (const analysis::QualityRow& r : quality.Rows()) {
+    std::vector<std::string> row{r.period,
+                                 std::to_string(r.values),
+                                 std::to_string(r.gaps),
+                                 std::to_string(r.overlaps),
+                                 Fixed(r.mean, kHzDecimals),
+                                 Fixed(r.stddev, kHzDecimals),
+                                 Fixed(r.min, kHzDecimals),
+                                 Fixed(r.max, kHzDecimals)};
+    for (double p : r.percentile) row.push_back(Fixed(p, kHzDecimals));
+    for (int64_t n : {r.below, r.above, r.beyondMax, r.notRestored})
+      row.push_back(std::to_string(n));
+    row.push_back(Fixed(r.gridTime, kSecondDecimals));
+    rows.push_back(row);
+  }
+  const std::string text =
+      TableText({"period", "values", "gaps_s", "overlaps_s", "mean_hz", "stddev_hz", "min_hz",
+                 "max_hz", "p01_hz", "p05_hz", "p10_hz", "p90_hz", "p95_hz", "p99_hz", "below_s",
+                 "above_s", "beyond_max_s", "not_restored", "gridtime_s"},
+                rows, 1, o.csv);
+  return Written(out, text, ok);
+}
+
+int EventsCommand(const Options& o, StderrDialogs& dialogs, std::FILE* out) {
+  EventsSink sink(o.events);
+  const bool ok = ReadLogs(o, dialogs, sink);
+  sink.Finish();
+  analysis::Zone zone = ZoneOf(o);
+  std::vector<std::vector<std::string>> rows;
+  for (const analysis::FrequencyEvent& e : sink.events)
+    rows.push_back({analysis::IsoTime(e.start, zone), e.drop ? "drop" : "rise",
+                    Fixed(e.startHz, kHzDecimals), Fixed(e.extremeHz, kHzDecimals),
+                    analysis::IsoTime(e.extremeAt, zone), Fixed(e.DeltaMhz(), 3),
+                    Fixed(e.maxRocof, kHzDecimals)});
+  const std::string text = TableText({"start", "direction", "f_start_hz", "extreme_hz",
+                                      "extreme_at", "delta_mhz", "max_rocof_hz_s"},
+                                     rows, 2, o.csv);
+  return Written(out, text, ok);
+}
+
+}  // namespace cli
+
+namespace cli {
+int OverviewCommand(const Options&, StderrDialogs&) {
+  return kExitUsage;
+}
+}  // namespace cli

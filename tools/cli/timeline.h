@@ -1,0 +1,30 @@
+// tavrolin-tool's commands over the logs' time line: gridtime, quality, events, csv
+// (also as InfluxDB line protocol) and overview. Many logs are read side by side.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/cli/console.h"
+#include "tools/cli/options.h"
+
+namespace cli {
+
+int GridTimeCommand(const Options& o, StderrDialogs& dialogs, std::FILE* out);
+int QualityCommand(const Options& o, StderrDialogs& dialogs, std::FILE* out);
+int EventsCommand(const Options& o, StderrDialogs& dialogs, std::FILE* out);
+int CsvCommand(const Options& o, StderrDialogs& dialogs, std::FILE* out);
+int OverviewCommand(const Options& o, StderrDialogs& dialogs);
+
+// Rows under titles: aligned columns (the first `leftColumns` to the left, the rest to the
+// right) or comma-separated values.
+std::string TableText(const std::vector<std::string>& titles,
+                      const std::vector<std::vector<std::string>>& rows, size_t leftColumns,
+                      bool csv);
+
+// InfluxDB line protocol: a measurement name, tag key or value with its special
+// characters escaped.
+std::string InfluxName(const std::string& text, bool tag);
+
+}  // namespace cli
