@@ -61,6 +61,6 @@ text() {  # <what> <command, options and logs...>
 }
 text stats stats day.txt night.txt bad.txt
 text stats-csv stats --csv day.txt night.txt
-text csv csv night.txt
+text csv csv --utc-offset +01:00 night.txt
 
 exit $failed

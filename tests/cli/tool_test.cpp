@@ -132,9 +132,13 @@ TEST_F(Tool, ValueThatIsNoNumberEndsThatLog) {
     EXPECT_EQ(stats.out.find("bad.txt"), std::string::npos);
     EXPECT_NE(stats.out.find("good.txt"), std::string::npos);
 
-    ToolRun csv = RunTool({"csv", bad});
-    EXPECT_EQ(csv.status, 1);
-    EXPECT_EQ(csv.out, "time,period_us,frequency_hz\n2024-03-15T14:03:27,20000,50\n");
+    // csv is an analysis: the line leaves its second without a value and csv goes on.
+    ToolRun csv = RunTool({"csv", "--utc-offset", "+01:00", bad});
+    EXPECT_EQ(csv.status, 0);
+    EXPECT_EQ(csv.out,
+              "time,period_us,frequency_hz\n2024-03-15T14:03:27+01:00,20000,50\n"
+              "2024-03-15T14:03:29+01:00,20000,50\n");
+    EXPECT_EQ(csv.err, bad + ": Error in line 3: " + c.value + " is no period above 0\n");
   }
 }
 
@@ -250,12 +254,14 @@ TEST_F(Tool, CsvTimesRunOnAcrossMidnight) {
     SCOPED_TRACE(c.header);
     // A wrong line between the values takes no time.
     const std::string log = Put("log.txt", Log({c.header, "20000", "", "19990", "-2000", "00500"}));
-    ToolRun r = RunTool({"csv", log});
+    ToolRun r = RunTool({"csv", "--utc-offset", "+01:00", log});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "time,period_us,frequency_hz\n" + c.times[0] + ",20000,50\n" + c.times[1] +
-                         ",19990,50.02501250625313\n" + c.times[2] + ",-2000,-500\n" + c.times[3] +
-                         ",500,2000\n");
-    EXPECT_EQ(r.err, log + ": Error in line 3: \n");
+    // -2000 is no period above 0: its second has no value and no line.
+    EXPECT_EQ(r.out, "time,period_us,frequency_hz\n" + c.times[0] + "+01:00,20000,50\n" +
+                         c.times[1] + "+01:00,19990,50.02501250625313\n" + c.times[3] +
+                         "+01:00,500,2000\n");
+    EXPECT_EQ(r.err, log + ": Error in line 3: \n" + log +
+                         ": Error in line 5: -2000 is no period above 0\n");
   }
 }
 
@@ -316,7 +322,20 @@ TEST_F(Tool, WrongCommandLines) {
        "--start: '25:00:00' ist keine gültige Uhrzeit"},
       {{"render", log, "-o"}, "-o wants a value"},
       {{"stats", log, "--xmax", "3"}, "unknown option: --xmax"},
-      {{"csv", log, log}, "csv takes one log file"},
+      {{"csv", log, "--format", "json"}, "--format wants csv or influx"},
+      {{"csv", log, "--tag", "site"}, "--tag wants KEY=VALUE, such as site=home"},
+      {{"csv", log, "--tag", "=home"}, "--tag wants KEY=VALUE, such as site=home"},
+      {{"csv", log, "--utc-offset", "+1"}, "--utc-offset wants +hh:mm or -hh:mm, such as +01:00"},
+      {{"quality", log, "--profile", "uk"}, "--profile wants ce, gb or nordic"},
+      {{"quality", log, "--by", "week"}, "--by wants day, month or all"},
+      {{"events", log, "--window-s", "0"}, "--window-s wants a whole number from 1 to 3600"},
+      {{"events", log, "--holdoff-s", "-1"}, "--holdoff-s wants a whole number from 0 to 86400"},
+      {{"events", log, "--threshold-mhz", "0"},
+       "--threshold-mhz wants a number of mHz from 0.001 to 10000, such as 25.6"},
+      {{"gridtime", log, "--profile", "ce"}, "unknown option: --profile"},
+      {{"gridtime", log, "--jobs", "0"}, "--jobs wants a whole number from 1 to 1024"},
+      {{"overview", log}, "no output given (-o FILE)"},
+      {{"overview", log, "-o", out, "--xmax", "3"}, "unknown option: --xmax"},
       {{"csv", "--csv", log}, "unknown option: --csv"},
   };
   for (const auto& c : cases) {

@@ -82,26 +82,24 @@ class LinesSink : public analysis::TimelineSink {
     prefix_ += " frequency_hz=";
   }
   void Value(int64_t second, int32_t period, double hz) override {
-    char line[256];
-    char* p = line;
-    char* end = line + sizeof line;
+    char text[32];
+    char* end = text + sizeof text;
     if (influx_) {
       buffer_ += prefix_;
-      p = Number(period, hz, p);
-      p = std::copy_n(",period_us=", 11, p);
-      p = std::to_chars(p, end, period).ptr;
-      p = std::copy_n("i ", 2, p);
-      p = std::to_chars(p, end, second).ptr;
-      p = std::copy_n("000000000", 9, p);  // nanoseconds
+      buffer_ += Number(period, hz);
+      buffer_ += ",period_us=";
+      buffer_.append(text, std::to_chars(text, end, period).ptr);
+      buffer_ += "i ";
+      buffer_.append(text, std::to_chars(text, end, second).ptr);
+      buffer_ += "000000000\n";  // nanoseconds
     } else {
-      p = std::copy_n(clock_.At(second), analysis::IsoClock::kLength, p);
-      *p++ = ',';
-      p = std::to_chars(p, end, period).ptr;
-      *p++ = ',';
-      p = Number(period, hz, p);
+      buffer_.append(clock_.At(second), analysis::IsoClock::kLength);
+      buffer_ += ',';
+      buffer_.append(text, std::to_chars(text, end, period).ptr);
+      buffer_ += ',';
+      buffer_ += Number(period, hz);
+      buffer_ += '\n';
     }
-    *p++ = '\n';
-    buffer_.append(line, p);
     if (buffer_.size() >= kBlock) Flush();
   }
   void Missing(int64_t, int64_t) override {}
@@ -115,14 +113,14 @@ class LinesSink : public analysis::TimelineSink {
   static constexpr size_t kBlock = 64 * 1024;
   // The frequency as the shortest text that reads back as the same double; each period's
   // text is made once.
-  char* Number(int32_t period, double hz, char* at) {
+  const std::string& Number(int32_t period, double hz) {
     std::string& text = numbers_[size_t(period) % numbers_.size()];
     int32_t& of = periods_[size_t(period) % periods_.size()];
     if (of != period || text.empty()) {
       of = period;
       text = ExactNumber(hz);
     }
-    return std::copy(text.begin(), text.end(), at);
+    return text;
   }
 
   bool influx_;
