@@ -9,6 +9,7 @@
 
 #include "platform/numtext.h"
 #include "tests/cli/toolrun.h"
+#include "tests/support/pngdecode.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -252,6 +253,57 @@ TEST_F(TimelineTool, ALogWithoutHeaderNeedsItsStart) {
   r = Run({"quality", "--csv", bare, dir.File("missing.txt"), good});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(Rows(r.out).size(), 1u);
+}
+
+// 1030 x 120 pixels: columns 30 .. 1029 are the chart's, 1000 of them for the days.
+TEST_F(TimelineTool, OverviewOfDaysSideBySide) {
+  // Two days: half a day at 50 Hz, nothing until the next midnight, an hour at 49.9 Hz.
+  const std::string a = Put("a.txt", Log("15.03.2024 00:00:00", {{"20000", 43200}}));
+  const std::string b = Put("b.txt", Log("16.03.2024 00:00:00", {{"20040", 3600}}));
+  const std::string png = dir.File("week.png");
+  ToolRun r = Run({"overview", a, b, "-o", png, "--size", "1030x120"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const DecodedPng image = DecodePng(dir.Read("week.png"));
+  ASSERT_TRUE(image.ok);
+  ASSERT_EQ(image.width, 1030u);
+  ASSERT_EQ(image.height, 120u);
+  auto pixel = [&](int x, int y) { return image.indices[size_t(y) * 1030 + size_t(x)]; };
+  auto redRows = [&](int x) {
+    std::vector<int> rows;
+    for (int y = 0; y < 120; ++y)
+      if (pixel(x, y) == 9) rows.push_back(y);  // clRed
+    return rows;
+  };
+  // Each day is 500 columns of 172.8 s: the first half day fills columns 30 .. 279.
+  const int row50 = 50;   // 50 Hz of 49.5 .. 50.5 Hz over rows 0 .. 100
+  const int row499 = 60;  // 49.9002 Hz
+  EXPECT_EQ(redRows(30), std::vector<int>{row50});
+  EXPECT_EQ(redRows(279), std::vector<int>{row50});
+  EXPECT_TRUE(redRows(280).empty());  // the gap stays empty
+  EXPECT_TRUE(redRows(529).empty());
+  EXPECT_EQ(redRows(531), std::vector<int>{row499});
+  EXPECT_EQ(redRows(550), std::vector<int>{row499});
+  EXPECT_TRUE(redRows(551).empty());  // an hour is 20.8 columns: 530 .. 550
+  EXPECT_EQ(pixel(530, 25), 7);       // the grey midnight line (clGray)
+  EXPECT_EQ(pixel(400, 25), 15);      // no hour lines: white
+  // The dates under the axis: text at the first day's line and at the midnight.
+  auto inked = [&](int x0, int x1) {
+    for (int y = 101; y < 120; ++y)
+      for (int x = x0; x < x1; ++x)
+        if (pixel(x, y) == 0) return true;
+    return false;
+  };
+  EXPECT_TRUE(inked(27, 60));
+  EXPECT_TRUE(inked(527, 560));
+  EXPECT_FALSE(inked(100, 500));
+
+  // BMP by the name; other names and empty input are refused.
+  EXPECT_EQ(Run({"overview", a, "-o", dir.File("w.bmp")}).status, 0);
+  EXPECT_EQ(dir.Read("w.bmp").substr(0, 2), "BM");
+  EXPECT_EQ(Run({"overview", a, "-o", dir.File("w.gif")}).status, 2);
+  r = Run({"overview", Put("empty.txt", Log("15.03.2024 00:00:00", {})), "-o", png});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("no values to draw"), std::string::npos);
 }
 
 #ifndef _WIN32

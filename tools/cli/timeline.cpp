@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <charconv>
+#include <exception>
+#include <filesystem>
 
 #include "analysis/events.h"
 #include "analysis/gridtime.h"
 #include "analysis/logset.h"
 #include "analysis/quality.h"
+#include "chart/chartexport.h"
 #include "tools/cli/csvout.h"
+#include "tools/cli/overview.h"
 #include "tools/cli/stats.h"
 #include "tools/cli/tool.h"
 
@@ -256,10 +260,30 @@ int EventsCommand(const Options& o, StderrDialogs& dialogs, std::FILE* out) {
   return Written(out, text, ok);
 }
 
-}  // namespace cli
-
-namespace cli {
-int OverviewCommand(const Options&, StderrDialogs&) {
-  return kExitUsage;
+int OverviewCommand(const Options& o, StderrDialogs& dialogs) {
+  const std::string ext = std::filesystem::path(o.output).extension().string();
+  if (ext != ".bmp" && ext != ".png") {
+    dialogs.SetFile("");
+    dialogs.ShowMessage("tavrolin-tool: the output's name must end in .bmp or .png");
+    return kExitUsage;
+  }
+  analysis::Zone zone = ZoneOf(o);
+  OverviewSink values(zone);
+  const bool ok = ReadLogs(o, dialogs, values);
+  dialogs.SetFile(o.output);
+  if (values.Empty()) {
+    dialogs.ShowMessage("no values to draw: the overview is not written");
+    return kExitLogFailed;
+  }
+  try {
+    const std::unique_ptr<chart::TBitmap> image =
+        DrawOverview(values, o.render.width, o.render.height, o.render.ymin, o.render.ymax);
+    chart::SaveChartFile(*image, o.output);
+  } catch (const std::exception& e) {
+    dialogs.ShowMessage(e.what());
+    return kExitLogFailed;
+  }
+  return ok ? kExitOk : kExitLogFailed;
 }
+
 }  // namespace cli
