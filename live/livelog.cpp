@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 #include "platform/errors.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -22,14 +21,32 @@ std::string ReasonOf(const std::exception& error) {
   return io && io->ErrorCode == plat::io::kDiskFull ? "disk full" : error.what();
 }
 
+const char* const kGone = "the log is no longer in its folder";
+
+// "folder/stem.ext" with "_n" before the extension.
+std::string Numbered(const std::string& path, int n) {
+  if (n == 1) return path;
+  size_t dot = path.rfind('.');
+  size_t sep = plat::sys::LastPathSeparator(path);
+  if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) dot = path.size();
+  return path.substr(0, dot) + "_" + std::to_string(n) + path.substr(dot);
+}
+
+constexpr int kMaxNumber = 999;  // names of one second: more means something else is wrong
+
 }  // namespace
 
-void LiveLog::Open(const std::string& name, const std::string& header) {
+void LiveLog::Open(const std::string& path, const std::string& header) {
   Close();
-  std::error_code ec;
-  path_ = std::filesystem::absolute(name, ec).string();
-  file_.Assign(name);
-  file_.Rewrite();
+  for (int n = 1;; ++n) {
+    file_.Assign(Numbered(path, n));
+    try {
+      file_.CreateNew();
+      break;
+    } catch (const plat::EInOutError& e) {
+      if (e.ErrorCode != plat::io::kFileExists || n == kMaxNumber) throw;
+    }
+  }
   values_ = 0;
   lastSync_ = plat::Now();
   unsynced_ = true;
@@ -40,7 +57,7 @@ void LiveLog::Open(const std::string& name, const std::string& header) {
       Recovered();
     }
   } catch (const std::exception& e) {
-    if (!failing_) Failed(e);  // the header waits in the buffer
+    if (!failing_) Failed(ReasonOf(e));  // the header waits in the buffer
   }
 }
 
@@ -50,12 +67,17 @@ void LiveLog::Append(const std::string& value) {
     return;
   }
   if (!file_.IsOpen()) file_.WriteLine(value);  // raises "not open"
+  const bool full = value.size() + 2 > file_.Room();
+  if (full && Gone()) {
+    ++lost_;
+    return;
+  }
   ++values_;
   unsynced_ = true;
   // The system is given whole lines only, so a killed program leaves no line cut.
   std::exception_ptr flushError;
   try {
-    if (value.size() + 2 > file_.Room()) file_.Flush();
+    if (full) file_.Flush();
   } catch (const std::exception&) {
     flushError = std::current_exception();
   }
@@ -63,12 +85,12 @@ void LiveLog::Append(const std::string& value) {
     file_.WriteLine(value);
     if (flushError) std::rethrow_exception(flushError);
   } catch (const std::exception& e) {
-    Failed(e);  // the line is kept whole with the text before it
+    Failed(ReasonOf(e));  // the line is kept whole with the text before it
   }
 }
 
 bool LiveLog::Tick() {
-  if (!file_.IsOpen()) return false;
+  if (!file_.IsOpen() || Gone()) return false;
   try {
     file_.Flush();
     plat::TDateTime now = plat::Now();
@@ -78,38 +100,44 @@ bool LiveLog::Tick() {
       unsynced_ = false;
     }
   } catch (const std::exception& e) {
-    if (!failing_) Failed(e);
+    if (!failing_) Failed(ReasonOf(e));
     return false;
   }
   return failing_ && Recovered();
 }
 
 void LiveLog::Close() {
-  if (!file_.IsOpen()) return;
+  if (!file_.IsOpen() || Gone()) return;
+  const std::string name = file_.Name();
+  int held = values_;
+  bool whole = true;
   try {
     file_.Sync();
     file_.Close();
   } catch (const std::exception& e) {
-    if (!failing_) Failed(e);
+    whole = false;
+    if (!failing_) Failed(ReasonOf(e));
     // Of the lines dropped, only values count: a header that never reached the file is
-    // none, and a file left without even its header holds nothing worth keeping.
-    lost_ += std::min(file_.Discard(), values_);
-    std::error_code ec;
-    if (std::filesystem::file_size(path_, ec) == 0 && !ec) std::filesystem::remove(path_, ec);
-    return;
+    // none.
+    int dropped = std::min(file_.Discard(), values_);
+    lost_ += dropped;
+    held -= dropped;
   }
-  if (failing_) Recovered();
+  // A log that holds no value is worth nothing, and a header alone would be read as a
+  // recording.
+  if (held == 0) plat::sys::Remove(name);
+  if (whole && failing_) Recovered();
 }
 
-void LiveLog::CloseAndRemove() {
-  if (!file_.IsOpen()) return;
-  Close();
-  std::error_code ec;
-  std::filesystem::remove(path_, ec);
+bool LiveLog::Gone() {
+  if (file_.StillNamed()) return false;
+  if (!failing_) Failed(kGone);
+  lost_ += std::min(file_.Discard(), values_);
+  return true;
 }
 
 void LiveLog::CannotOpen(const std::exception& error) {
-  if (!failing_) Failed(error);
+  if (!failing_) Failed(ReasonOf(error));
 }
 
 void LiveLog::ReportLoss() {
@@ -119,10 +147,10 @@ void LiveLog::ReportLoss() {
   if (lost > 0) view_.Report(LossText(lost, plat::Now()));
 }
 
-void LiveLog::Failed(const std::exception& error) {
+void LiveLog::Failed(const std::string& reason) {
   failing_ = true;
   failedAt_ = plat::Now();
-  reason_ = ReasonOf(error);
+  reason_ = reason;
   lost_ = 0;
   std::string since = plat::TimeToStr(failedAt_);
   view_.ShowStatus("log not written since " + since + ": " + reason_);

@@ -9,6 +9,11 @@
 // "N values could not be written between hh:mm:ss and hh:mm:ss: disk full" is reported.
 // The failure outlasts a Close (a change of date, a lost device): it ends when a log can
 // be written again, or with ReportLoss at Stop.
+//
+// A log is written only while it is still there under its name: before each write to
+// the system the name is looked up, so a folder removed or renamed, or the file replaced,
+// ends the log at once (what was buffered is counted with the later values) and is a
+// failure like a full disk, until a new log can be created.
 #pragma once
 
 #include <string>
@@ -21,10 +26,13 @@ class LiveLog {
  public:
   explicit LiveLog(RecorderView& view) : view_(view) {}
 
-  // Creates the file `name` (emptying one of that name) with `header` as its first line.
-  // Raises the file's error when it cannot be created; a failure that is going on stays.
-  void Open(const std::string& name, const std::string& header);
+  // Creates the file `path` with `header` as its first line. A file is never emptied or
+  // shared: when the name is taken, the first free of "stem_2.ext", "stem_3.ext", ... is
+  // created instead (Name() tells which). Raises the file's error when none can be
+  // created; a failure that is going on stays.
+  void Open(const std::string& path, const std::string& header);
   bool IsOpen() const { return file_.IsOpen(); }
+  // The file, with its folder.
   const std::string& Name() const { return file_.Name(); }
   // Value lines taken since Open, written or still buffered.
   int Values() const { return values_; }
@@ -38,10 +46,9 @@ class LiveLog {
   // raises.
   bool Tick();
   // Ends the file: the rest is written and put on the disk. When that fails, the file is
-  // cut back to its last whole line and the lines dropped are counted. Never raises.
+  // cut back to its last whole line and the lines dropped are counted. A file that ends
+  // holding no value is removed. Never raises.
   void Close();
-  // Ends the file and removes it (a log that holds no value). Never raises.
-  void CloseAndRemove();
 
   // A log could not be created in the middle of a recording: a failure begins (or goes
   // on) and values are counted until one can be written.
@@ -54,13 +61,13 @@ class LiveLog {
   static constexpr int kSyncSeconds = 60;
 
  private:
-  void Failed(const std::exception& error);
+  bool Gone();  // the file is no longer there under its name; it is then closed
+  void Failed(const std::string& reason);
   bool Recovered();  // true when values were lost
   std::string LossText(int lost, plat::TDateTime until) const;
 
   RecorderView& view_;
   plat::TextFile file_;
-  std::string path_;  // the file, wherever the current folder may have moved since
   int values_ = 0;
   bool unsynced_ = false;  // written to the system since the last sync
   plat::TDateTime lastSync_ = 0;

@@ -1,11 +1,14 @@
 #include "live/liverecorder.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "live/decode.h"
 #include "platform/arith.h"
 #include "platform/numtext.h"
+#include "platform/system.h"
 
 namespace {
 constexpr size_t kMaxLine = 16;  // a longer line is emptied at its 17th character
@@ -19,7 +22,26 @@ std::string LogFileNameFor(const std::string& date, const std::string& time) {
 LiveRecorder::LiveRecorder(RecorderState& s, RecorderView& view, Port& port)
     : s_(s), view_(view), port_(port) {}
 
+void LiveRecorder::SetLogFolder(const std::string& folder) {
+  logFolder_ = folder;
+  folder_.clear();
+}
+
+// The folder is resolved once, so that a later change of the current folder moves
+// no log.
+std::string LiveRecorder::Folder() {
+  if (folder_.empty()) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path path =
+        logFolder_.empty() ? fs::current_path(ec) : fs::absolute(fs::u8path(logFolder_), ec);
+    folder_ = ec ? logFolder_ : path.u8string();
+  }
+  return folder_;
+}
+
 void LiveRecorder::Start(const std::string& deviceName) {
+  folder_.clear();  // the current folder of this Start
   FileOpen();
   port_.Open(deviceName);
   deviceName_ = deviceName;
@@ -106,10 +128,7 @@ void LiveRecorder::TryDevice() {
 // that its header gives them their true time. A log that holds no value yet has a header
 // from before the gap and is replaced.
 void LiveRecorder::LogAfterGap() {
-  if (log_.Values() == 0)
-    log_.CloseAndRemove();
-  else
-    FileClose();
+  FileClose();  // removed when it holds no value
   ContinueLog();
   view_.Note("new log " + logFileName_ + " after the gap");
 }
@@ -151,7 +170,13 @@ void LiveRecorder::OpenLogFile() {
   std::string t = plat::TimeToStr(plat::Time());
   std::string d = plat::DateToStr(plat::Date());
   logFileName_ = LogFileNameFor(d, t);
-  log_.Open(logFileName_, d + " " + t);
+  std::string folder = Folder();
+  const bool separated =
+      !folder.empty() && plat::sys::LastPathSeparator(folder) == folder.size() - 1;
+  log_.Open(folder + (separated || folder.empty() ? "" : "/") + logFileName_, d + " " + t);
+  const std::string& path = log_.Name();
+  size_t sep = plat::sys::LastPathSeparator(path);
+  logFileName_ = sep == std::string::npos ? path : path.substr(sep + 1);
   s_.PenUp = true;
 }
 

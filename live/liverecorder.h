@@ -1,7 +1,8 @@
 // Live recording: bytes from the port become lines; each measurement line is shown,
 // gated, drawn and logged; a change of date starts a new log and a fresh chart. The log
-// is "NetzLog_yyyymmdd_hhmmss.txt" in the current directory: a header line with the
-// start, then one accepted value a line.
+// is "NetzLog_yyyymmdd_hhmmss.txt" (or "..._2.txt" and on, when a log of that second is
+// there already) in the log folder: a header line with the start, then one accepted
+// value a line. A log that ends holding no value is removed.
 //
 // Unattended recording: a device that goes away leaves the recording armed; Tick, which
 // the program calls about once a second (a timer, a loop, a test), tries the device name
@@ -27,6 +28,11 @@ std::string LogFileNameFor(const std::string& date, const std::string& time);
 class LiveRecorder {
  public:
   LiveRecorder(RecorderState& s, RecorderView& view, Port& port);
+
+  // Where the logs go: `folder`, or "" for the current folder. It is made whole when the
+  // next log begins and kept until the next Start, so that a change of the current
+  // folder moves no log.
+  void SetLogFolder(const std::string& folder);
 
   // Starts a new log, then opens the port. A log that cannot be created leaves the port
   // alone; a port that cannot be opened leaves the new log open until the next Start or
@@ -65,7 +71,9 @@ class LiveRecorder {
   void FileClose();
 
   bool LogOpen() const { return log_.IsOpen(); }
+  // The current (or last) log's name, without its folder; LogPath() with it.
   const std::string& LogFileName() const { return logFileName_; }
+  const std::string& LogPath() const { return log_.Name(); }
   plat::TDateTime XOrigin() const { return xOrigin_; }
   // The date of the previous complete line: the first line of another date starts a
   // new log.
@@ -80,6 +88,7 @@ class LiveRecorder {
   void ContinueLog();
   void TryDevice();
   void LogAfterGap();
+  std::string Folder();
 
   RecorderState& s_;
   RecorderView& view_;
@@ -90,6 +99,8 @@ class LiveRecorder {
   plat::TDateTime xOrigin_ = 0;   // moment at X = 0 of the live chart
   LiveLog log_{view_};            // the live log
   std::string logFileName_;       // its name, without directory
+  std::string logFolder_;         // as set; "" for the current folder
+  std::string folder_;            // made whole at Start
   bool armed_ = false;            // recording, or waiting for the device
   bool waiting_ = false;          // the device went away; Tick tries it again
   std::string deviceName_;        // as given to Start

@@ -33,6 +33,14 @@ inline constexpr const char* kIniNotRegular =
     "nach %s kann nicht geschrieben werden (keine reguläre Datei)";
 }  // namespace msg
 
+// The messages of the run time are German, as the window's users know them; a program
+// for the command line speaks English throughout and calls this once at its start,
+// before other threads run.
+void UseEnglishMessages();
+bool EnglishMessages();
+// `pattern` (one of msg::) in the language of the messages.
+const char* Localized(const char* pattern);
+
 // Replaces the first %s or %d of a message pattern.
 std::string FormatMessage(const char* pattern, const std::string& arg);
 std::string FormatMessage(const char* pattern, long long arg);
@@ -48,23 +56,23 @@ class EConvertError : public Exception {
 };
 class ERangeError : public Exception {
  public:
-  ERangeError() : Exception(msg::kRangeError) {}
+  ERangeError() : Exception(Localized(msg::kRangeError)) {}
 };
 class EIntOverflow : public Exception {
  public:
-  EIntOverflow() : Exception(msg::kIntOverflow) {}
+  EIntOverflow() : Exception(Localized(msg::kIntOverflow)) {}
 };
 class EZeroDivide : public Exception {
  public:
-  EZeroDivide() : Exception(msg::kZeroDivide) {}
+  EZeroDivide() : Exception(Localized(msg::kZeroDivide)) {}
 };
 class EInvalidOp : public Exception {
  public:
-  EInvalidOp() : Exception(msg::kInvalidOp) {}
+  EInvalidOp() : Exception(Localized(msg::kInvalidOp)) {}
 };
 class EOverflow : public Exception {
  public:
-  EOverflow() : Exception(msg::kOverflow) {}
+  EOverflow() : Exception(Localized(msg::kOverflow)) {}
 };
 class EFCreateError : public Exception {
  public:
@@ -73,7 +81,7 @@ class EFCreateError : public Exception {
 };
 class EWriteError : public Exception {
  public:
-  EWriteError() : Exception(msg::kWriteError) {}
+  EWriteError() : Exception(Localized(msg::kWriteError)) {}
 };
 class EIniFileException : public Exception {
  public:
@@ -81,11 +89,14 @@ class EIniFileException : public Exception {
       : Exception(FormatMessage(pattern, path)) {}
 };
 
-// Input/output errors of text files carry the run time's error number.
+// Input/output errors of text files carry the run time's error number. In English the
+// message is the system's own reason when there is one (`reason`, from
+// io::LastSystemReason), else the number's meaning.
 class EInOutError : public Exception {
  public:
-  explicit EInOutError(int code) : Exception(MessageFor(code)), ErrorCode(code) {}
-  static std::string MessageFor(int code);
+  explicit EInOutError(int code, const std::string& reason = "")
+      : Exception(MessageFor(code, reason)), ErrorCode(code) {}
+  static std::string MessageFor(int code, const std::string& reason = "");
   int ErrorCode;
 };
 
@@ -102,9 +113,13 @@ inline constexpr int kNotOpenForInput = 104;
 inline constexpr int kNotOpenForOutput = 105;
 inline constexpr int kInvalidNumericInput = 106;
 inline constexpr int kGeneralFailure = 31;  // a device error (EIO and the like)
+inline constexpr int kFileExists = 80;      // a file created new whose name is taken
 // Maps the system's own error code (errno; GetLastError() on Windows) to the run
 // time's number; defined in the system's file (system_posix.cpp, system_win.cpp).
+// Remembers `err`, for LastSystemReason.
 int FromSystemError(int err);
+// The system's text for the last code that FromSystemError mapped on this thread.
+std::string LastSystemReason();
 }  // namespace io
 
 // Conversion errors with the offending text in the message.

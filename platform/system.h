@@ -23,6 +23,7 @@ enum class OpenMode {
   Read,     // an existing file, for reading from the start
   Rewrite,  // created or emptied, for writing
   Update,   // created when missing, for writing from the start without emptying it
+  Create,   // created new, for writing; a name that is taken gives io::kFileExists
 };
 
 // Opens `name`; other programs may read and write the file meanwhile. A folder gives
@@ -40,6 +41,14 @@ int Truncate(FileHandle file, uint64_t size);
 int Sync(FileHandle file);
 // Releases the file, also when it reports an error.
 int Close(FileHandle file);
+
+// True while `name` still names the open `file` (it was not removed, renamed or replaced
+// by another file since it was opened).
+bool Names(const std::string& name, FileHandle file);
+// Removes the file `name`.
+int Remove(const std::string& name);
+// Renames `from` to `to`, replacing a file `to` whole; the two are in one folder.
+int Replace(const std::string& from, const std::string& to);
 
 // True when `name` is there and is not a folder.
 bool IsFile(const std::string& name);

@@ -7,14 +7,25 @@
 
 #include <cerrno>
 #include <clocale>
+#include <cstring>
 #include <ctime>
+#include <string>
 
 #include "platform/errors.h"
 #include "platform/system.h"
 
 namespace plat {
 
+namespace {
+thread_local int gLastError = 0;
+}
+
+std::string io::LastSystemReason() {
+  return gLastError ? std::strerror(gLastError) : std::string();
+}
+
 int io::FromSystemError(int err) {
+  gLastError = err;
   switch (err) {
     case ENOENT:
       return kFileNotFound;
@@ -36,6 +47,8 @@ int io::FromSystemError(int err) {
       return kDiskFull;
     case EIO:
       return kGeneralFailure;
+    case EEXIST:
+      return kFileExists;
     default:
       // Keep the system's number, unless it would read as one of the numbers above.
       if ((err >= 2 && err <= 5) || (err >= 100 && err <= 106)) return kGeneralFailure;
@@ -58,8 +71,8 @@ bool FolderExists(const std::string& name) {
 
 // A name in a folder that does not exist is an invalid name, not a missing file.
 int OpenError(int err, const std::string& name) {
-  if (err == ENOENT && !FolderExists(name)) return io::kPathNotFound;
-  return io::FromSystemError(err);
+  const int code = io::FromSystemError(err);
+  return err == ENOENT && !FolderExists(name) ? io::kPathNotFound : code;
 }
 
 int Fd(FileHandle file) {
@@ -71,6 +84,7 @@ int Fd(FileHandle file) {
 int Open(const std::string& name, OpenMode mode, FileHandle& file) {
   const int flags = mode == OpenMode::Read      ? O_RDONLY
                     : mode == OpenMode::Rewrite ? O_WRONLY | O_CREAT | O_TRUNC
+                    : mode == OpenMode::Create  ? O_WRONLY | O_CREAT | O_EXCL
                                                 : O_WRONLY | O_CREAT;
   int fd;
   do {
@@ -80,7 +94,7 @@ int Open(const std::string& name, OpenMode mode, FileHandle& file) {
   struct stat st;
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
-    return io::kAccessDenied;  // a folder opened as a file
+    return io::FromSystemError(EISDIR);  // a folder opened as a file
   }
   file = fd;
   return 0;
@@ -102,7 +116,7 @@ int Write(FileHandle file, const void* data, size_t size, size_t& written) {
     n = ::write(Fd(file), data, size);
   } while (n < 0 && errno == EINTR);
   if (n < 0) return io::FromSystemError(errno);
-  if (n == 0 && size > 0) return io::kDiskFull;
+  if (n == 0 && size > 0) return io::FromSystemError(ENOSPC);
   written = static_cast<size_t>(n);
   return 0;
 }
@@ -120,6 +134,20 @@ int Close(FileHandle file) {
   // The descriptor is gone even when close reports an error, so it is never retried.
   if (::close(Fd(file)) != 0 && errno != EINTR) return io::FromSystemError(errno);
   return 0;
+}
+
+bool Names(const std::string& name, FileHandle file) {
+  struct stat named, open;
+  return ::stat(name.c_str(), &named) == 0 && ::fstat(Fd(file), &open) == 0 &&
+         named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
+int Remove(const std::string& name) {
+  return ::unlink(name.c_str()) == 0 ? 0 : io::FromSystemError(errno);
+}
+
+int Replace(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : io::FromSystemError(errno);
 }
 
 bool IsFile(const std::string& name) {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
+#include <system_error>
 
 #include "platform/errors.h"
 #include "platform/system.h"
@@ -11,7 +13,16 @@
 
 namespace plat {
 
+namespace {
+thread_local int gLastError = 0;
+}
+
+std::string io::LastSystemReason() {
+  return gLastError ? std::system_category().message(gLastError) : std::string();
+}
+
 int io::FromSystemError(int err) {
+  gLastError = err;
   switch (err) {
     case ERROR_FILE_NOT_FOUND:
       return kFileNotFound;
@@ -31,6 +42,9 @@ int io::FromSystemError(int err) {
     case ERROR_DISK_FULL:
     case ERROR_FILE_TOO_LARGE:
       return kDiskFull;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return kFileExists;
     case ERROR_NOT_READY:
     case ERROR_CRC:
     case ERROR_GEN_FAILURE:
@@ -68,6 +82,7 @@ int Open(const std::string& name, OpenMode mode, FileHandle& file) {
   const DWORD access = mode == OpenMode::Read ? GENERIC_READ : GENERIC_WRITE;
   const DWORD creation = mode == OpenMode::Read      ? OPEN_EXISTING
                          : mode == OpenMode::Rewrite ? CREATE_ALWAYS
+                         : mode == OpenMode::Create  ? CREATE_NEW
                                                      : OPEN_ALWAYS;
   // A folder cannot be opened this way: it fails with ERROR_ACCESS_DENIED.
   const HANDLE h = CreateFileW(Wide(name).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -92,7 +107,7 @@ int Write(FileHandle file, const void* data, size_t size, size_t& written) {
   DWORD n = 0;
   if (!WriteFile(Handle(file), data, static_cast<DWORD>(std::min(size, kMaxChunk)), &n, nullptr))
     return LastError();
-  if (n == 0 && size > 0) return io::kDiskFull;
+  if (n == 0 && size > 0) return io::FromSystemError(ERROR_DISK_FULL);
   written = n;
   return 0;
 }
@@ -113,6 +128,29 @@ int Sync(FileHandle file) {
 
 int Close(FileHandle file) {
   return CloseHandle(Handle(file)) ? 0 : LastError();
+}
+
+bool Names(const std::string& name, FileHandle file) {
+  const HANDLE named = CreateFileW(Wide(name).c_str(), FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (named == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION a{}, b{};
+  const bool same = GetFileInformationByHandle(named, &a) &&
+                    GetFileInformationByHandle(Handle(file), &b) &&
+                    a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+                    a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+  CloseHandle(named);
+  return same;
+}
+
+int Remove(const std::string& name) {
+  return DeleteFileW(Wide(name).c_str()) ? 0 : LastError();
+}
+
+int Replace(const std::string& from, const std::string& to) {
+  return MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) ? 0
+                                                                                      : LastError();
 }
 
 bool IsFile(const std::string& name) {

@@ -16,6 +16,11 @@ constexpr size_t kMinReadBuffer = 4096;
   throw EInOutError(code);
 }
 
+// A failure that the system reported, with its reason.
+[[noreturn]] void FailSystem(int code) {
+  throw EInOutError(code, io::LastSystemReason());
+}
+
 }  // namespace
 
 TextFile::TextFile(size_t bufferSize) : bufferSize_(std::max<size_t>(bufferSize, 1)) {}
@@ -40,6 +45,14 @@ void TextFile::Rewrite() {
   Open(sys::OpenMode::Rewrite, Mode::Output);
 }
 
+void TextFile::CreateNew() {
+  Open(sys::OpenMode::Create, Mode::Output);
+}
+
+bool TextFile::StillNamed() const {
+  return IsOpen() && sys::Names(name_, file_);
+}
+
 void TextFile::Reset() {
   Open(sys::OpenMode::Read, Mode::Input);
 }
@@ -47,7 +60,7 @@ void TextFile::Reset() {
 void TextFile::Open(sys::OpenMode how, Mode mode) {
   if (IsOpen()) Close();
   sys::FileHandle file = sys::kNoFile;
-  if (int code = sys::Open(name_, how, file)) Fail(code);
+  if (int code = sys::Open(name_, how, file)) FailSystem(code);
   file_ = file;
   mode_ = mode;
   buffer_.assign(mode == Mode::Input ? std::max(bufferSize_, kMinReadBuffer) : bufferSize_, 0);
@@ -62,7 +75,7 @@ void TextFile::Require(Mode mode) const {
 
 bool TextFile::FillInput() {
   size_t n = 0;
-  if (int code = sys::Read(file_, buffer_.data(), buffer_.size(), n)) Fail(code);
+  if (int code = sys::Read(file_, buffer_.data(), buffer_.size(), n)) FailSystem(code);
   pos_ = 0;
   end_ = n;
   return n > 0;
@@ -127,7 +140,7 @@ void TextFile::WriteBuffer() {
     if (int code = sys::Write(file_, buffer_.data() + written, end_ - written, n)) {
       std::memmove(buffer_.data(), buffer_.data() + written, end_ - written);
       end_ -= written;
-      Fail(code);
+      FailSystem(code);
     }
     for (size_t k = 0; k < n; ++k)
       if (buffer_[written + k] == '\n') lineEnd_ = written_ + k + 1;
@@ -146,7 +159,7 @@ void TextFile::Flush() {
 void TextFile::Sync() {
   Flush();
   if (mode_ != Mode::Output) return;
-  if (int code = sys::Sync(file_)) Fail(code);
+  if (int code = sys::Sync(file_)) FailSystem(code);
 }
 
 int TextFile::Discard() {
@@ -174,7 +187,7 @@ void TextFile::Close() {
   }
   const sys::FileHandle file = std::exchange(file_, sys::kNoFile);
   Release();
-  if (int code = sys::Close(file)) Fail(code);
+  if (int code = sys::Close(file)) FailSystem(code);
 }
 
 void TextFile::Release() {

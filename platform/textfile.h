@@ -38,6 +38,11 @@ class TextFile {
   // Create or truncate, open for writing. An open file is closed first. The file may be
   // read by other programs while it is open.
   void Rewrite();
+  // Create a file that does not exist yet, open for writing; a name that is taken raises
+  // io::kFileExists and leaves the file there alone.
+  void CreateNew();
+  // True while the file open for writing is still there under its name (see sys::Names).
+  bool StillNamed() const;
   // Open for reading from the start. An open file is closed first, so calling it again
   // rewinds.
   void Reset();

@@ -128,11 +128,13 @@ TEST_F(Live, DeviceThatDoesNotExist) {
   EXPECT_EQ(dialogs.messages[0], "Error accessing specified device (Error: 2) ");
   EXPECT_EQ(f.StartButt->text(), "Start");
   EXPECT_TRUE(f.Live.LogOpen());
-  // The next Start ends the header-only log before it begins a new one.
+  EXPECT_TRUE(std::filesystem::exists(dir.File(LogName("20240315_140327"))));
+  // The next Start ends the header-only log, which holds no value and goes, before it
+  // begins a new one.
   At(14, 5, 0);
   f.ComboPort->setEditText(QString::fromStdString(slavePath));
   f.StartButt->click();
-  EXPECT_EQ(dir.Read(LogName("20240315_140327")), "15.03.2024 14:03:27\r\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.File(LogName("20240315_140327"))));
   EXPECT_TRUE(f.Comm1.Enabled());
 }
 

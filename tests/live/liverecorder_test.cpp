@@ -121,7 +121,9 @@ TEST_F(LiveCore, ReceivedStreams) {
     live.SetLastDate(plat::Date());
     for (const std::string& chunk : c.chunks) Receive(chunk);
     live.Stop();
-    EXPECT_EQ(dir.Read(kLog), kHeader + c.logged);
+    // A log that holds no value is removed.
+    EXPECT_EQ(dir.Read(kLog), c.logged.empty() ? "" : kHeader + c.logged);
+    std::filesystem::remove(dir.File(kLog));
     EXPECT_EQ(view.received, c.received);
     EXPECT_EQ(view.reports, c.reports);
   }
@@ -162,7 +164,8 @@ TEST_F(LiveCore, FirstLineAfterStartOfAnotherDayOpensASecondLog) {
   At(14, 3, 30);
   Receive("20000\r\n19990\r\n");
   live.Stop();
-  EXPECT_EQ(dir.Read(kLog), kHeader);
+  EXPECT_EQ(Logs(), std::vector<std::string>{"NetzLog_20240315_140330.txt"})
+      << "the first log held no value";
   EXPECT_EQ(dir.Read("NetzLog_20240315_140330.txt"), "15.03.2024 14:03:30\r\n19990\r\n");
 }
 
@@ -178,8 +181,8 @@ TEST_F(LiveCore, StartOnTheSameDayKeepsItsOwnLog) {
   At(14, 10, 5);
   Receive("19990\r\n");
   live.Stop();
-  EXPECT_EQ(Logs(), (std::vector<std::string>{kLog, "NetzLog_20240315_140330.txt",
-                                              "NetzLog_20240315_141000.txt"}));
+  // The first value jumps from nothing and is not logged: only the second log holds one.
+  EXPECT_EQ(Logs(), std::vector<std::string>{"NetzLog_20240315_141000.txt"});
   EXPECT_EQ(dir.Read("NetzLog_20240315_141000.txt"), "15.03.2024 14:10:00\r\n19990\r\n");
 }
 
@@ -248,12 +251,12 @@ TEST_F(LiveCore, ReadFailureIsReported) {
 }
 
 TEST_F(LiveCore, LogThatCannotBeCreatedLeavesThePortAlone) {
-  std::filesystem::create_directory(dir.path / kLog);
+  live.SetLogFolder(dir.File("missing"));
   try {
     live.Start("/dev/ttyUSB0");
     ADD_FAILURE() << "no error";
   } catch (const std::exception& e) {
-    EXPECT_STREQ(e.what(), "Dateizugriff verweigert");
+    EXPECT_STREQ(e.what(), "Ungültiger Dateiname");
   }
   EXPECT_EQ(port.opens, 0);
   EXPECT_FALSE(view.recording);
@@ -264,10 +267,12 @@ TEST_F(LiveCore, PortThatCannotBeOpenedKeepsTheLogUntilTheNextStart) {
   EXPECT_THROW(live.Start("/dev/none"), std::runtime_error);
   EXPECT_TRUE(live.LogOpen());
   EXPECT_FALSE(view.recording);
+  EXPECT_EQ(Logs(), std::vector<std::string>{kLog});
   port.openError.clear();
   At(14, 5, 0);
   live.Start("/dev/ttyUSB0");
-  EXPECT_EQ(dir.Read(kLog), kHeader);
+  EXPECT_EQ(Logs(), std::vector<std::string>{"NetzLog_20240315_140500.txt"})
+      << "the log of the failed Start held no value";
   EXPECT_TRUE(view.recording);
 }
 
@@ -368,6 +373,7 @@ TEST_F(Reconnect, LossAcrossMidnightResumesOnAFreshChart) {
 
 TEST_F(Reconnect, StopEndsTheWait) {
   StartPrimed();
+  Receive("20000\r\n");
   Lose();
   live.Stop();
   ComeBack();
@@ -452,9 +458,9 @@ TEST_F(DiskFull, ValuesAreCountedOnceFullAndTheLogGoesOnInANewOne) {
   StartPrimed();
   Values(20);
   ASSERT_EQ(view.reports.size(), 1u) << "told once";
-  EXPECT_EQ(view.reports[0],
-            "The log NetzLog_20240315_140327.txt cannot be written since 14:03:27 (disk full). "
-            "Values that cannot be written are counted until it works again.");
+  EXPECT_EQ(view.reports[0], "The log " + dir.File(kLog) +
+                                 " cannot be written since 14:03:27 (disk full). "
+                                 "Values that cannot be written are counted until it works again.");
   EXPECT_EQ(view.status, "log not written since 14:03:27: disk full");
   for (int i = 0; i < 3; ++i) live.Tick();
   EXPECT_EQ(view.reports.size(), 1u);
@@ -568,14 +574,14 @@ TEST_F(DiskFull, ALogThatCannotBeCreatedAtMidnightIsTriedAgain) {
   s.PrevFrequency = 50;
   live.SetLastDate(plat::Date());
   Values(1);
-  std::filesystem::current_path(locked);
+  live.SetLogFolder(locked);  // the next log goes there
   At(0, 0, 1, 15);
   Values(3);
   ASSERT_EQ(view.reports.size(), 1u);
   EXPECT_EQ(view.status, "log not written since 00:00:01: Dateizugriff verweigert");
   live.Tick();
   EXPECT_EQ(view.reports.size(), 1u);
-  std::filesystem::current_path(dir.path);
+  live.SetLogFolder(dir.path.string());
   At(0, 0, 5, 15);
   live.Tick();
   ASSERT_EQ(view.reports.size(), 2u);

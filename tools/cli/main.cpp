@@ -3,10 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/errors.h"
 #include "platform/numtext.h"
 #include "tools/cli/tool.h"
 
 int main(int argc, char** argv) {
+  plat::UseEnglishMessages();  // a command-line tool speaks English throughout
   // Number text never depends on the C locale; the chart's labels take the user's
   // decimal separator, as the window's do.
   std::setlocale(LC_NUMERIC, "C");

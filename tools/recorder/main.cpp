@@ -3,12 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/errors.h"
 #include "platform/stopsignal.h"
 #include "tools/recorder/options.h"
 #include "tools/recorder/session.h"
 
 int main(int argc, char** argv) {
-  plat::CatchStopSignals();  // before the serial component starts its thread
+  plat::UseEnglishMessages();  // a command-line tool speaks English throughout
+  plat::CatchStopSignals();    // before the serial component starts its thread
   RecordOptions options;
   try {
     options = ParseRecordOptions(std::vector<std::string>(argv + 1, argv + argc));

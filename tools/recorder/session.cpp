@@ -46,13 +46,7 @@ bool RecordSession::Start(const std::string& port) {
   } catch (const std::exception& e) {
     view_.Line("cannot start recording from " + port + " (" + e.what() + ")");
   }
-  // A port that did not open leaves no header-only log behind.
-  if (live_.LogOpen()) {
-    std::string name = live_.LogFileName();
-    live_.FileClose();
-    std::error_code ec;
-    std::filesystem::remove(name, ec);
-  }
+  live_.FileClose();  // the log just begun holds no value and goes
   comm_.Close();
   return false;
 }
@@ -119,16 +113,22 @@ std::unique_ptr<MqttPublisher> StartPublishing(const MqttOptions& options, Pendi
 }  // namespace
 
 int RunRecorder(const RecordOptions& options, std::ostream& err) {
+  // The port and the folder are both taken from where the program was started.
   if (!options.dir.empty()) {
+    namespace fs = std::filesystem;
     std::error_code ec;
-    std::filesystem::current_path(options.dir, ec);
-    if (ec) {
-      err << "tavrolin-record: cannot record into " << options.dir << ": " << ec.message()
+    fs::file_status st = fs::status(fs::u8path(options.dir), ec);
+    if (st.type() != fs::file_type::directory) {
+      err << "tavrolin-record: cannot record into the folder " << options.dir << ": "
+          << (st.type() == fs::file_type::not_found ? "No such file or directory"
+              : ec                                  ? ec.message()
+                                                    : "Not a directory")
           << std::endl;
       return 1;
     }
   }
   RecordSession session(err);
+  session.Recorder().SetLogFolder(options.dir);
   PendingNotes notes;
   std::unique_ptr<MqttPublisher> publisher = StartPublishing(options.mqtt, notes, session);
   bool started = session.Start(options.port);
