@@ -5,7 +5,7 @@
 
 namespace plat {
 
-// From now on SIGINT and SIGTERM (on Windows: the console's Ctrl+C, Ctrl+Break and close,
+// From now on SIGINT, SIGTERM and SIGHUP (on Windows: the console's Ctrl+C, Ctrl+Break and close,
 // log-off and shut-down) no longer end the process but are remembered; a file that
 // reaches the process's size limit fails its write like a full disk instead of ending
 // the process (SIGXFSZ). Call once, from the main thread, before other threads start.

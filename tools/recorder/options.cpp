@@ -90,7 +90,7 @@ const char* const kPortNames =
     "(a device path such\n"
     "as /dev/ttyUSB0 or /dev/serial/by-id/..., or Com1 ... Com9 for /dev/ttyS0 ...\n"
     "/dev/ttyS8)";
-const char* const kStopRequests = "Ctrl+C or SIGTERM";
+const char* const kStopRequests = "Ctrl+C, SIGTERM or SIGHUP";
 #endif
 
 std::string RecordUsage() {

@@ -8,8 +8,11 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/errors.h"
+#include "platform/fileinfo.h"
 #include "platform/numtext.h"
 #include "platform/stopsignal.h"
+#include "platform/system.h"
 #include "publish/mqttpublisher.h"
 
 RecordSession::RecordSession(std::ostream& err) : view_(err) {
@@ -30,11 +33,29 @@ RecordSession::~RecordSession() {
 }
 
 namespace {
-std::string WithMeaning(const ECommError& e) {
+
+// The component's message, and what the system or the name says about it.
+std::string WithMeaning(const ECommError& e, const std::string& port) {
   std::string text = plat::Trim(e.what());
-  if (e.ErrorCode > 0) text += ": " + std::system_category().message(e.ErrorCode);
-  return text;
+  if (e.ErrorCode > 0) return text + ": " + std::system_category().message(e.ErrorCode);
+  if (e.ErrorCode != -1 || text.rfind("Invalid device handle", 0) != 0) return text;
+  switch (plat::KindOfFile(port)) {
+    case plat::FileKind::Regular:
+      return text + ": a regular file, not a terminal device";
+    case plat::FileKind::Fifo:
+      return text + ": a FIFO, not a terminal device";
+    case plat::FileKind::Directory:
+      return text + ": a folder, not a terminal device";
+    default:
+      return text + ": not a terminal device";
+  }
 }
+
+std::string FolderOf(const std::string& path) {
+  size_t sep = plat::sys::LastPathSeparator(path);
+  return sep == std::string::npos ? "." : sep == 0 ? path.substr(0, 1) : path.substr(0, sep);
+}
+
 }  // namespace
 
 bool RecordSession::Start(const std::string& port) {
@@ -42,7 +63,10 @@ bool RecordSession::Start(const std::string& port) {
     live_.Start(port);
     return true;
   } catch (const ECommError& e) {
-    view_.Line("cannot open " + port + " (" + WithMeaning(e) + ")");
+    view_.Line("cannot open the port " + port + " (" + WithMeaning(e, port) + ")");
+  } catch (const plat::EInOutError& e) {
+    view_.Line("cannot create a log in the folder " + FolderOf(live_.LogPath()) + " (" + e.what() +
+               ")");
   } catch (const std::exception& e) {
     view_.Line("cannot start recording from " + port + " (" + e.what() + ")");
   }
@@ -112,6 +136,23 @@ std::unique_ptr<MqttPublisher> StartPublishing(const MqttOptions& options, Pendi
 
 }  // namespace
 
+std::string PortFromStart(const std::string& port) {
+#ifdef _WIN32
+  return port;  // COM ports, and \\.\ names, which are whole already
+#else
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path path = fs::u8path(port);
+  // A bare name is the device of that name in /dev (as the window takes it), unless
+  // there is none and a file of that name is here.
+  bool bare = port.find('/') == std::string::npos;
+  if (bare && (fs::exists("/dev" / path, ec) || !fs::exists(path, ec))) return port;
+  if (!path.is_relative()) return port;
+  fs::path whole = fs::absolute(path, ec);
+  return ec ? port : whole.u8string();
+#endif
+}
+
 int RunRecorder(const RecordOptions& options, std::ostream& err) {
   // The port and the folder are both taken from where the program was started.
   if (!options.dir.empty()) {
@@ -131,7 +172,7 @@ int RunRecorder(const RecordOptions& options, std::ostream& err) {
   session.Recorder().SetLogFolder(options.dir);
   PendingNotes notes;
   std::unique_ptr<MqttPublisher> publisher = StartPublishing(options.mqtt, notes, session);
-  bool started = session.Start(options.port);
+  bool started = session.Start(PortFromStart(options.port));
   if (started) {
     session.Run([&] {
       notes.PrintTo(session);

@@ -46,6 +46,10 @@ class RecordSession {
   LiveRecorder live_{state_, view_, port_};
 };
 
+// The port as the command line gives it, made whole against the folder the program was
+// started in, so that a reconnect finds it wherever the process's folder is by then.
+std::string PortFromStart(const std::string& port);
+
 // The whole program after its command line: the folder, the session, the loop until
 // a stop signal. Returns the exit status.
 int RunRecorder(const RecordOptions& options, std::ostream& err);

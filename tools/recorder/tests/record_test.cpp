@@ -6,6 +6,8 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -29,7 +32,8 @@ using namespace std::chrono_literals;
 // tavrolin-record as a child process; what it writes on standard error is collected.
 class Recorder {
  public:
-  explicit Recorder(const std::vector<std::string>& args) {
+  // Started in `cwd` when it is not empty.
+  explicit Recorder(const std::vector<std::string>& args, const std::string& cwd = "") {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     posix_spawn_file_actions_t actions;
@@ -37,6 +41,7 @@ class Recorder {
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addclose(&actions, fds[1]);
+    if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     std::vector<std::string> all{TAVROLIN_RECORD_EXE};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -75,6 +80,14 @@ class Recorder {
     return true;
   }
   void Signal(int number) { kill(pid_, number); }
+  // A limit on the size of the files it writes (ulimit -f), in bytes; the soft one only,
+  // so that it can be lifted again.
+  void LimitFileSize(rlim_t bytes) {
+    rlimit limit{};
+    prlimit(pid_, RLIMIT_FSIZE, nullptr, &limit);
+    limit.rlim_cur = std::min(bytes, limit.rlim_max);
+    prlimit(pid_, RLIMIT_FSIZE, &limit, nullptr);
+  }
   // The exit status; -1 when it had to be killed after `boundMs`.
   int Wait(int boundMs = 10000) {
     int status = 0;
@@ -205,24 +218,30 @@ class RecordProgram : public ::testing::Test {
   }
 };
 
-TEST_F(RecordProgram, SigtermMidStreamKeepsEveryAcceptedValue) {
-  Device device(dir.File("meter"));
-  Recorder rec({dir.File("meter"), "--dir", logs});
-  ASSERT_TRUE(rec.WaitFor("recording from " + dir.File("meter"))) << rec.Err();
-  ASSERT_TRUE(device.Send(30));
-  std::this_thread::sleep_for(300ms);  // read by now, but not a second's worth yet
-  device.Stream(2ms);
-  std::this_thread::sleep_for(100ms);
-  rec.Signal(SIGTERM);
-  EXPECT_EQ(rec.Wait(), 0) << rec.Err();
-  device.StopStream();
-  EXPECT_NE(rec.Err().find(" stopped\n"), std::string::npos) << rec.Err();
-  // The first value after the start has no predecessor within 1 Hz and is not logged;
-  // every one after it that was received is, whole and in order.
-  std::string logged = Logged();
-  EXPECT_GE(logged.size(), 29u * 7);
-  EXPECT_EQ(logged.size() % 7, 0u);
-  EXPECT_EQ(logged, device.Sent().substr(7, logged.size()));
+// Each request to end (a service's stop, Ctrl+C, a closed terminal or ssh session)
+// writes the log first.
+TEST_F(RecordProgram, EveryStopSignalKeepsEveryAcceptedValue) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    for (const std::string& name : LogNames()) std::filesystem::remove(logs + "/" + name);
+    Device device(dir.File("meter"));
+    Recorder rec({dir.File("meter"), "--dir", logs});
+    ASSERT_TRUE(rec.WaitFor("recording from " + dir.File("meter"))) << rec.Err();
+    ASSERT_TRUE(device.Send(30));
+    std::this_thread::sleep_for(300ms);  // read by now, but not a second's worth yet
+    device.Stream(2ms);
+    std::this_thread::sleep_for(100ms);
+    rec.Signal(signal);
+    EXPECT_EQ(rec.Wait(), 0) << rec.Err();
+    device.StopStream();
+    EXPECT_NE(rec.Err().find(" stopped\n"), std::string::npos) << rec.Err();
+    // The first value after the start has no predecessor within 1 Hz and is not logged;
+    // every one after it that was received is, whole and in order.
+    std::string logged = Logged();
+    EXPECT_GE(logged.size(), 29u * 7);
+    EXPECT_EQ(logged.size() % 7, 0u);
+    EXPECT_EQ(logged, device.Sent().substr(7, logged.size()));
+  }
 }
 
 TEST_F(RecordProgram, ReconnectsWhenTheDeviceComesBackBehindItsName) {
@@ -248,6 +267,10 @@ TEST_F(RecordProgram, ReconnectsWhenTheDeviceComesBackBehindItsName) {
 }
 
 TEST_F(RecordProgram, BadStartsExitWithAClearMessage) {
+  std::string plain = dir.File("plain"), fifo = dir.File("fifo");
+  dir.Write("plain", "20000\r\n");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+  std::string locked = dir.UnwritableFolder();
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -255,9 +278,21 @@ TEST_F(RecordProgram, BadStartsExitWithAClearMessage) {
   } cases[] = {
       {{"/dev/no-such-tty", "--dir", logs},
        1,
-       "cannot open /dev/no-such-tty (Error accessing specified device (Error: 2): No such "
-       "file or directory)\n"},
-      {{"/dev/null", "--dir", dir.File("missing")}, 1, "tavrolin-record: cannot record into "},
+       "cannot open the port /dev/no-such-tty (Error accessing specified device (Error: 2): "
+       "No such file or directory)\n"},
+      {{"/dev/null", "--dir", logs},
+       1,
+       "cannot open the port /dev/null (Invalid device handle, access denied (Error: -1): not "
+       "a terminal device)\n"},
+      {{plain, "--dir", logs}, 1, ": a regular file, not a terminal device)\n"},
+      {{fifo, "--dir", logs}, 1, ": a FIFO, not a terminal device)\n"},
+      {{"/dev/null", "--dir", dir.File("missing")},
+       1,
+       "tavrolin-record: cannot record into the folder " + dir.File("missing") +
+           ": No such file or directory\n"},
+      {{"/dev/null", "--dir", plain},
+       1,
+       "tavrolin-record: cannot record into the folder " + plain + ": Not a directory\n"},
       {{"/dev/null", "--bogus"},
        2,
        "tavrolin-record: unknown option --bogus\nTry 'tavrolin-record --help'.\n"},
@@ -272,6 +307,160 @@ TEST_F(RecordProgram, BadStartsExitWithAClearMessage) {
     EXPECT_NE(rec.Err().find(c.message), std::string::npos) << rec.Err();
     EXPECT_TRUE(LogNames().empty()) << "a port that did not open leaves no log";
   }
+  if (locked.empty()) return;
+  // A folder that takes no new file: the log is named, with the system's reason.
+  Recorder rec({"/dev/null", "--dir", locked});
+  EXPECT_EQ(rec.Wait(), 1);
+  rec.WaitFor(")\n", 1, 1s);
+  EXPECT_NE(rec.Err().find("cannot create a log in the folder " + locked + " ("), std::string::npos)
+      << rec.Err();
+  EXPECT_EQ(rec.Err().find("Zugriff"), std::string::npos) << rec.Err();
+}
+
+// The name a log of this moment and the next seconds gets, as the recorder names it.
+std::vector<std::string> NamesOfTheNextSeconds(int seconds) {
+  std::vector<std::string> names;
+  time_t now = time(nullptr);
+  for (int k = 0; k < seconds; ++k) {
+    time_t at = now + k;
+    tm local{};
+    localtime_r(&at, &local);
+    char name[64];
+    strftime(name, sizeof name, "NetzLog_%Y%m%d_%H%M%S.txt", &local);
+    names.push_back(name);
+  }
+  return names;
+}
+
+// A log is only ever the recorder's own: never emptied, shared or removed when another
+// file had the name, and the folder and port are the ones named at the start.
+TEST_F(RecordProgram, FileRules) {
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+  } cases[] = {
+      {"a name taken in the same second",
+       [&] {
+         std::vector<std::string> taken = NamesOfTheNextSeconds(10);
+         for (const std::string& name : taken) std::ofstream(logs + "/" + name) << "foreign\r\n";
+         Device device(dir.File("meter"));
+         Recorder rec({dir.File("meter"), "--dir", logs});
+         ASSERT_TRUE(rec.WaitFor("recording from")) << rec.Err();
+         ASSERT_TRUE(device.Send(10));
+         std::this_thread::sleep_for(200ms);
+         rec.Signal(SIGTERM);
+         EXPECT_EQ(rec.Wait(), 0) << rec.Err();
+         for (const std::string& name : taken) EXPECT_EQ(ReadLog(name), "foreign\r\n") << name;
+         std::vector<std::string> own;
+         for (const std::string& name : LogNames())
+           if (std::find(taken.begin(), taken.end(), name) == taken.end()) own.push_back(name);
+         ASSERT_EQ(own.size(), 1u) << rec.Err();
+         EXPECT_EQ(own[0].substr(own[0].size() - 6), "_2.txt");
+         std::string log = ReadLog(own[0]);
+         EXPECT_EQ(log.substr(log.find('\n') + 1), device.Sent().substr(7));
+       }},
+      {"a second recorder on the same port",
+       [&] {
+         Device device(dir.File("meter"));
+         Recorder first({dir.File("meter"), "--dir", logs});
+         ASSERT_TRUE(first.WaitFor("recording from")) << first.Err();
+         ASSERT_TRUE(device.Send(10));
+         Recorder second({dir.File("meter"), "--dir", logs});
+         EXPECT_EQ(second.Wait(), 1) << second.Err();
+         EXPECT_NE(second.Err().find("cannot open the port " + dir.File("meter")),
+                   std::string::npos)
+             << second.Err();
+         ASSERT_TRUE(device.Send(10));
+         std::this_thread::sleep_for(200ms);
+         first.Signal(SIGTERM);
+         EXPECT_EQ(first.Wait(), 0) << first.Err();
+         EXPECT_EQ(first.Err().find("no longer in its folder"), std::string::npos);
+         EXPECT_EQ(Logged(), device.Sent().substr(7));
+       }},
+      {"two recorders and one folder",
+       [&] {
+         Device a(dir.File("meter-a")), b(dir.File("meter-b"));
+         Recorder ra({dir.File("meter-a"), "--dir", logs});
+         Recorder rb({dir.File("meter-b"), "--dir", logs});
+         ASSERT_TRUE(ra.WaitFor("recording from")) << ra.Err();
+         ASSERT_TRUE(rb.WaitFor("recording from")) << rb.Err();
+         ASSERT_TRUE(a.Send(20));
+         ASSERT_TRUE(b.Send(30));
+         std::this_thread::sleep_for(200ms);
+         ra.Signal(SIGTERM);
+         rb.Signal(SIGTERM);
+         EXPECT_EQ(ra.Wait(), 0) << ra.Err();
+         EXPECT_EQ(rb.Wait(), 0) << rb.Err();
+         // The first value opens the recorder's second log when it comes in another
+         // second than the start; the values are the last log's.
+         ASSERT_EQ(LogNames().size(), 2u) << ra.Err() << rb.Err();
+         std::string la = ReadLog(LogNames()[0]), lb = ReadLog(LogNames()[1]);
+         la = la.substr(la.find('\n') + 1);
+         lb = lb.substr(lb.find('\n') + 1);
+         if (la.size() > lb.size()) std::swap(la, lb);
+         EXPECT_EQ(la, a.Sent().substr(7));
+         EXPECT_EQ(lb, b.Sent().substr(7));
+       }},
+      {"a folder removed and made again",
+       [&] {
+         Device device(dir.File("meter"));
+         Recorder rec({dir.File("meter"), "--dir", logs});
+         ASSERT_TRUE(rec.WaitFor("recording from")) << rec.Err();
+         ASSERT_TRUE(device.Send(10));
+         std::this_thread::sleep_for(1500ms);  // in the file
+         std::filesystem::remove_all(logs);
+         ASSERT_TRUE(device.Send(20));
+         ASSERT_TRUE(rec.WaitFor("(the log is no longer in its folder)")) << rec.Err();
+         std::this_thread::sleep_for(1200ms);  // tried in vain
+         std::filesystem::create_directory(logs);
+         ASSERT_TRUE(rec.WaitFor("20 values could not be written between ")) << rec.Err();
+         ASSERT_TRUE(device.Send(5));
+         std::this_thread::sleep_for(200ms);
+         rec.Signal(SIGTERM);
+         EXPECT_EQ(rec.Wait(), 0) << rec.Err();
+         EXPECT_EQ(Logged(), device.Sent().substr(30 * 7)) << rec.Err();
+         std::string err = rec.Err();
+         EXPECT_EQ(err.find("(the log is no longer in its folder)"),
+                   err.rfind("(the log is no longer in its folder)"))
+             << "said once\n"
+             << err;
+       }},
+      {"a relative port and folder",
+       [&] {
+         Device device(dir.File("meter"));
+         Recorder rec({"meter", "--dir", "logs"}, dir.path.string());
+         ASSERT_TRUE(rec.WaitFor("recording from " + dir.File("meter"))) << rec.Err();
+         ASSERT_TRUE(device.Send(10));
+         std::this_thread::sleep_for(200ms);
+         rec.Signal(SIGTERM);
+         EXPECT_EQ(rec.Wait(), 0) << rec.Err();
+         EXPECT_EQ(Logged(), device.Sent().substr(7)) << rec.Err();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(logs);
+    std::filesystem::create_directory(logs);
+    c.run();
+  }
+}
+
+// A limit on the size of files (ulimit -f) is a full disk to the recorder, not its end.
+TEST_F(RecordProgram, AFileSizeLimitIsAFullDisk) {
+  Device device(dir.File("meter"));
+  Recorder rec({dir.File("meter"), "--dir", logs});
+  ASSERT_TRUE(rec.WaitFor("recording from")) << rec.Err();
+  rec.LimitFileSize(200);
+  ASSERT_TRUE(device.Send(60));
+  ASSERT_TRUE(rec.WaitFor("(disk full)")) << rec.Err();
+  rec.LimitFileSize(RLIM_INFINITY);
+  ASSERT_TRUE(rec.WaitFor("could not be written between")) << rec.Err();
+  ASSERT_TRUE(device.Send(5));
+  std::this_thread::sleep_for(200ms);
+  rec.Signal(SIGTERM);
+  EXPECT_EQ(rec.Wait(), 0) << rec.Err();
+  std::string logged = Logged();
+  EXPECT_EQ(logged.substr(logged.size() - 5 * 7), device.Sent().substr(device.Sent().size() - 35));
 }
 
 // A small file system of its own that the test fills and frees: where mounting is
