@@ -1,6 +1,7 @@
 #include "chart/bmpfile.h"
 
 #include "platform/errors.h"
+#include "platform/fileinfo.h"
 #include "platform/system.h"
 
 namespace chart {
@@ -73,21 +74,56 @@ void SaveBmpFile(const TBitmap& bmp, const std::string& fileName) {
   SaveFileBytes(EncodeBmp4(bmp), fileName);
 }
 
-void SaveFileBytes(const std::vector<uint8_t>& bytes, const std::string& fileName) {
+namespace {
+
+// Writes all of `bytes` into the open file and closes it; false when anything failed,
+// also the close (which can mean the data never reached the disk).
+bool WriteAndClose(plat::sys::FileHandle file, const std::vector<uint8_t>& bytes, bool sync) {
+  bool ok = true;
+  for (size_t done = 0; ok && done < bytes.size();) {
+    size_t n = 0;
+    ok = plat::sys::Write(file, bytes.data() + done, bytes.size() - done, n) == 0;
+    done += n;
+  }
+  if (ok && sync) ok = plat::sys::Sync(file) == 0;
+  return plat::sys::Close(file) == 0 && ok;
+}
+
+// Something other than a file (a device, a pipe) takes the bytes as they come.
+void WriteInPlace(const std::vector<uint8_t>& bytes, const std::string& fileName) {
   plat::sys::FileHandle file = plat::sys::kNoFile;
   if (plat::sys::Open(fileName, plat::sys::OpenMode::Rewrite, file) != 0)
     throw plat::EFCreateError(fileName);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    size_t n = 0;
-    if (plat::sys::Write(file, bytes.data() + done, bytes.size() - done, n) != 0) {
-      plat::sys::Close(file);
-      throw plat::EWriteError();
-    }
-    done += n;
+  if (!WriteAndClose(file, bytes, false)) throw plat::EWriteError();
+}
+
+}  // namespace
+
+// A file is written beside its name and put in its place only when whole, so that a
+// full disk or a crash never leaves a cut image, nor an old one emptied.
+void SaveFileBytes(const std::vector<uint8_t>& bytes, const std::string& fileName) {
+  const plat::FileKind kind = plat::KindOfFile(fileName);
+  if (kind == plat::FileKind::Directory) throw plat::EFCreateError(fileName);
+  if (kind != plat::FileKind::Missing && kind != plat::FileKind::Regular) {
+    WriteInPlace(bytes, fileName);
+    return;
   }
-  // A failing close can mean the data never reached the disk.
-  if (plat::sys::Close(file) != 0) throw plat::EWriteError();
+  plat::sys::FileHandle file = plat::sys::kNoFile;
+  std::string part;
+  for (int n = 1;; ++n) {
+    part = fileName + ".part" + (n == 1 ? "" : std::to_string(n));
+    int code = plat::sys::Open(part, plat::sys::OpenMode::Create, file);
+    if (code == 0) break;
+    if (code != plat::io::kFileExists || n == 100) throw plat::EFCreateError(fileName);
+  }
+  if (!WriteAndClose(file, bytes, true)) {
+    plat::sys::Remove(part);
+    throw plat::EWriteError();
+  }
+  if (plat::sys::Replace(part, fileName) != 0) {
+    plat::sys::Remove(part);
+    throw plat::EFCreateError(fileName);
+  }
 }
 
 }  // namespace chart

@@ -15,9 +15,10 @@ inline constexpr uint32_t kBmpHeaderSize = 118;  // file header, info header, co
 // The whole file's bytes.
 std::vector<uint8_t> EncodeBmp4(const TBitmap& bmp);
 
-// Creates (or truncates) the file and writes the bitmap to it. plat::EFCreateError with
-// the name when it cannot be created, plat::EWriteError when writing fails part-way (the
-// file is then closed with what was written).
+// Writes the bitmap to the file: into "NAME.part" beside it, which then replaces the file
+// whole (a device or a pipe is written as it is). plat::EFCreateError with the name when
+// it cannot be created or replaced, plat::EWriteError when writing, putting on the disk
+// or closing fails (the part is then removed and the file is as it was).
 void SaveBmpFile(const TBitmap& bmp, const std::string& fileName);
 
 // An image file's bytes, written with the errors of SaveBmpFile.

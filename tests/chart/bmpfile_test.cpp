@@ -3,14 +3,52 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "chart/chartexport.h"
+#include "chart/pngfile.h"
 #include "platform/errors.h"
 #include "tests/chart/testsupport.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/tempdir.h"
+
+#ifndef _WIN32
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+// While set, closing a file in this folder reports an I/O error (as a network file system
+// may, when the data could not be written back), after really closing it.
+static const char* gCloseFailsIn = nullptr;
+
+extern "C" int close(int fd) {
+  using Close = int (*)(int);
+  static const Close real = reinterpret_cast<Close>(dlsym(RTLD_NEXT, "close"));
+  char target[PATH_MAX] = {};
+  if (gCloseFailsIn && fd >= 0) {
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    if (readlink(link, target, sizeof target - 1) < 0) target[0] = 0;
+  }
+  const int rc = real(fd);
+  if (rc == 0 && gCloseFailsIn &&
+      std::strncmp(target, gCloseFailsIn, std::strlen(gCloseFailsIn)) == 0) {
+    errno = EIO;
+    return -1;
+  }
+  return rc;
+}
+#endif
 
 using chart::TBitmap;
 
@@ -150,6 +188,59 @@ TEST(BmpFile, FileErrors) {
       ADD_FAILURE() << "no error for " << c.name;
     } catch (const plat::EFCreateError& e) {
       EXPECT_EQ(e.Message(), c.message);
+    }
+  }
+}
+
+// An image is written whole or not at all: a file of that name keeps its bytes when the
+// new one cannot be written, and no part of it is left behind.
+TEST(ImageFile, WrittenWholeOrNotAtAll) {
+  TempDir dir;
+  TBitmap bmp(40, 30);
+  bmp.Canvas().MoveTo(0, 0);
+  bmp.Canvas().LineTo(40, 30);
+  FileSizeLimit limit;
+  std::string why;
+  const bool limits = FileSizeLimit::Available(why);
+  const std::string folder = dir.path.string();
+  struct Case {
+    const char* name;
+    std::function<void()> fault, lift;
+    const char* error;  // "" when it is written
+  } cases[] = {
+      {"written", [] {}, [] {}, ""},
+      {"full disk", [&] { limit.Set(60); }, [&] { limit.Lift(); }, "Stream-Write-Fehler"},
+#ifndef _WIN32
+      {"a close that fails", [&] { gCloseFailsIn = folder.c_str(); },
+       [&] { gCloseFailsIn = nullptr; }, "Stream-Write-Fehler"},
+#endif
+  };
+  for (const Case& c : cases) {
+    for (const char* name : {"chart.bmp", "chart.png"}) {
+      SCOPED_TRACE(std::string(c.name) + " " + name);
+      if (std::string(c.name) == "full disk" && !limits) {
+        std::cout << "skipped: " << why << "\n";
+        continue;
+      }
+      dir.Write(name, "the old image");
+      c.fault();
+      try {
+        chart::SaveChartFile(bmp, dir.File(name));
+        c.lift();
+        EXPECT_STREQ(c.error, "") << "no error";
+        const std::vector<uint8_t> want =
+            std::string(name) == "chart.png" ? chart::EncodePng4(bmp) : chart::EncodeBmp4(bmp);
+        EXPECT_EQ(ReadFile(dir.File(name)), want);
+      } catch (const plat::Exception& e) {
+        c.lift();
+        EXPECT_EQ(e.Message(), c.error);
+        EXPECT_EQ(dir.Read(name), "the old image");
+      }
+      std::vector<std::string> files;
+      for (auto& e : std::filesystem::directory_iterator(dir.path))
+        files.push_back(e.path().filename().string());
+      EXPECT_EQ(files, std::vector<std::string>{name}) << "nothing left beside it";
+      std::filesystem::remove(dir.File(name));
     }
   }
 }

@@ -2,14 +2,20 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <system_error>
 
 #include "chart/bmpfile.h"
+#include "platform/errors.h"
 #include "platform/numtext.h"
 #include "tests/cli/toolrun.h"
 #include "tests/support/fifo.h"
 #include "tests/support/pngdecode.h"
 #include "tests/support/tempdir.h"
 #include "tools/cli/console.h"
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -41,7 +47,10 @@ std::vector<uint8_t> BmpIndices(const std::string& b) {
 
 class Tool : public ::testing::Test {
  protected:
-  Tool() { plat::SetDecimalSeparator('.'); }
+  Tool() {
+    plat::SetDecimalSeparator('.');
+    plat::UseEnglishMessages();  // as the program does
+  }
   std::string Put(const std::string& name, const std::string& content) {
     dir.Write(name, content);
     return dir.File(name);
@@ -49,6 +58,9 @@ class Tool : public ::testing::Test {
   bool Exists(const std::string& name) const { return fs::exists(dir.File(name)); }
   TempDir dir;
 };
+
+// The system's own text for a missing file, as the tool gives it.
+const std::string kNoSuchFile = std::system_category().message(2);
 
 const std::string kHeaderLog =
     Log({"15.03.2024 14:03:27", "20000", "20010", "19990", "20000", "19980", "20000"});
@@ -111,8 +123,8 @@ TEST_F(Tool, ValueThatIsNoNumberEndsThatLog) {
     const char* value;
     const char* message;
   } cases[] = {
-      {"12a45", "'12a45' ist kein gültiger Integerwert"},
-      {"00000", "Gleitkommadivision durch Null"},
+      {"12a45", "'12a45' is not a valid integer value"},
+      {"00000", "Floating point division by zero"},
   };
   const std::string good = Put("good.txt", kHeaderLog);
   for (const auto& c : cases) {
@@ -172,12 +184,14 @@ TEST_F(Tool, ErrorsThatEndAPassInTheWindowEndTheLog) {
     std::string message;
   } cases[] = {
       {{"render", dir.File("none.txt"), "-o", dir.File("c.bmp")},
-       dir.File("none.txt") + ": Datei nicht gefunden"},
+       dir.File("none.txt") + ": " + kNoSuchFile},
       // An empty frequency range puts the tolerance lines beyond 32 bits.
       {{"render", log, "-o", dir.File("c.bmp"), "--ymin", "50", "--ymax", "50"},
-       log + ": Fehler bei Bereichsprüfung"},
+       log + ": Range check error"},
       {{"render", log, "-o", dir.File("kein/c.bmp")},
-       log + ": Datei " + dir.File("kein/c.bmp") + " kann nicht erstellt werden"},
+       log + ": Cannot create file " + dir.File("kein/c.bmp")},
+      {{"render", log, "-o", dir.File("kein") + "/"},
+       log + ": Cannot create file " + cli::ImageInFolder(dir.File("kein") + "/", log, "png")},
   };
   for (const auto& c : cases) {
     ToolRun r = RunTool(c.args);
@@ -265,6 +279,57 @@ TEST_F(Tool, CsvTimesRunOnAcrossMidnight) {
   }
 }
 
+// Lines are counted from the file's first, header or not.
+TEST_F(Tool, BadLinesAreNumberedAsInTheFile) {
+  const struct {
+    std::string log;
+    const char* line;
+  } cases[] = {
+      {Log({"15.03.2024 14:03:27", "20000", "1234"}), "3"},
+      {Log({"20000", "1234"}), "2"},
+      {Log({"1234", "20000"}), "1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.log);
+    const std::string log = Put("log.txt", c.log);
+    ToolRun r = RunTool({"stats", log, "--start", "15.03.2024 14:03:27"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, log + ": Error in line " + c.line + ": 1234\n");
+  }
+}
+
+// Each period gets its own frequency, also periods that differ in a single high bit.
+TEST_F(Tool, CsvGivesEachPeriodItsOwnFrequency) {
+  const std::string log =
+      Put("log.txt", Log({"15.03.2024 14:03:27", "19990", "21014", "19990", "18966", "20000"}));
+  ToolRun r = RunTool({"csv", log});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "time,period_us,frequency_hz\n"
+            "2024-03-15T14:03:27,19990,50.02501250625313\n"
+            "2024-03-15T14:03:28,21014,47.587322737222806\n"
+            "2024-03-15T14:03:29,19990,50.02501250625313\n"
+            "2024-03-15T14:03:30,18966,52.72593061267531\n"
+            "2024-03-15T14:03:31,20000,50\n");
+}
+
+// Results that cannot be written are a failure, not a success.
+TEST_F(Tool, OutputThatCannotBeWrittenFails) {
+  std::string why;
+  const std::string full = testsys::FullDiskFile(why);
+  if (full.empty()) GTEST_SKIP() << why;
+  const std::string log = Put("log.txt", kHeaderLog);
+  for (const char* command : {"stats", "csv"}) {
+    SCOPED_TRACE(command);
+    std::FILE* out = std::fopen(full.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::FILE* err = std::fopen(dir.File("err").c_str(), "wb+");
+    EXPECT_EQ(cli::Run({command, log}, out, err), 1);
+    std::fclose(out);
+    std::fclose(err);
+  }
+}
+
 TEST_F(Tool, SeveralLogsIntoAFolder) {
   const std::string a = Put("NetzLog_a.txt", kHeaderLog), b = Put("NetzLog_b.log", kHeaderLog);
   fs::create_directory(dir.File("bilder"));
@@ -294,10 +359,15 @@ TEST_F(Tool, SettingsChangeTheChart) {
 TEST_F(Tool, WrongCommandLines) {
   const std::string log = Put("log.txt", kHeaderLog);
   const std::string out = dir.File("c.png");
+  const std::string png = Put("in.png", kHeaderLog);  // a log named like an image
   const struct {
     std::vector<std::string> args;
-    const char* message;
+    std::string message;
   } cases[] = {
+      {{"render", png, "-o", png}, "the image " + png + " would overwrite the log " + png},
+      {{"render", png, "-o", dir.File("../" + dir.path.filename().string() + "/in.png")},
+       "the image " + dir.File("../" + dir.path.filename().string() + "/in.png") +
+           " would overwrite the log " + png},
       {{}, "no command given"},
       {{"draw", log}, "unknown command: draw"},
       {{"render", log}, "no output given (-o FILE or -o DIR/)"},
@@ -317,9 +387,8 @@ TEST_F(Tool, WrongCommandLines) {
       {{"render", log, "-o", out, "--start", "15.03.2024"},
        "--start wants \"dd.mm.yyyy hh:mm:ss\""},
       {{"render", log, "-o", out, "--start", "31.02.2024 10:00:00"},
-       "--start: '31.02.2024' ist kein gültiges Datum"},
-      {{"stats", log, "--start", "15.03.2024 25:00:00"},
-       "--start: '25:00:00' ist keine gültige Uhrzeit"},
+       "--start: '31.02.2024' is not a valid date"},
+      {{"stats", log, "--start", "15.03.2024 25:00:00"}, "--start: '25:00:00' is not a valid time"},
       {{"render", log, "-o"}, "-o wants a value"},
       {{"stats", log, "--xmax", "3"}, "unknown option: --xmax"},
       {{"csv", log, "--format", "json"}, "--format wants csv or influx"},
@@ -347,6 +416,8 @@ TEST_F(Tool, WrongCommandLines) {
     EXPECT_EQ(r.out, "");
   }
   EXPECT_FALSE(Exists("c.png"));
+  EXPECT_EQ(dir.Read("log.txt"), kHeaderLog);
+  EXPECT_EQ(dir.Read("in.png"), kHeaderLog);
 }
 
 TEST_F(Tool, HelpForEveryCommand) {
@@ -376,5 +447,22 @@ TEST_F(Tool, ProgramPassesItsExitStatus) {
   EXPECT_EQ(testsys::RunQuietly(exe, {"render", dir.File("none.txt"), "-o", "x.bmp"}), 1);
   EXPECT_EQ(testsys::RunQuietly(exe, {"render", "--xmax", "0"}), 2);
 }
+
+#ifndef _WIN32
+// The program speaks English, whatever the messages of the window are.
+TEST_F(Tool, ProgramSpeaksEnglish) {
+  const std::string bad = Put("bad.txt", Log({"15.03.2024 14:03:27", "20000", "00000"}));
+  const std::string command = std::string(TAVROLIN_TOOL_EXE) + " stats '" + bad + "' '" +
+                              dir.File("none.txt") + "' 2>&1 >/dev/null";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string err;
+  char buffer[512];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) err.append(buffer, n);
+  EXPECT_EQ(WEXITSTATUS(pclose(pipe)), 1);
+  EXPECT_EQ(err, bad + ": Floating point division by zero\n" + dir.File("none.txt") +
+                     ": No such file or directory\n");
+}
+#endif
 
 }  // namespace

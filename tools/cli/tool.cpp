@@ -59,8 +59,27 @@ bool IsFolder(const std::string& out) {
   return out.back() == '/' || out.back() == '\\' || fs::is_directory(out, ec);
 }
 
+// An image must never take the place of a log it is drawn from.
+std::string Overwrites(const std::vector<std::string>& logs,
+                       const std::vector<std::string>& targets) {
+  for (const std::string& target : targets)
+    for (const std::string& log : logs) {
+      std::error_code ec;
+      if (fs::equivalent(fs::u8path(target), fs::u8path(log), ec) && !ec)
+        return "the image " + target + " would overwrite the log " + log;
+    }
+  return "";
+}
+
 // The image for each log, or an error text.
+std::string ImageFiles(const Options& o, std::vector<std::string>& targets);
+
 std::string Targets(const Options& o, std::vector<std::string>& targets) {
+  const std::string error = ImageFiles(o, targets);
+  return error.empty() ? Overwrites(o.logs, targets) : error;
+}
+
+std::string ImageFiles(const Options& o, std::vector<std::string>& targets) {
   if (IsFolder(o.output)) {
     std::set<std::string> seen;
     for (const std::string& log : o.logs) {
