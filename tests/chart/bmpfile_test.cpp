@@ -202,7 +202,9 @@ TEST(ImageFile, WrittenWholeOrNotAtAll) {
   FileSizeLimit limit;
   std::string why;
   const bool limits = FileSizeLimit::Available(why);
+#ifndef _WIN32
   const std::string folder = dir.path.string();
+#endif
   struct Case {
     const char* name;
     std::function<void()> fault, lift;
