@@ -25,8 +25,7 @@ std::string Extension(const std::string& path) {
 
 // "Datum: " and the date of the chart's start hour, which may lie days after StartDate.
 std::string Caption(plat::TDateTime startDate, int32_t startHour) {
-  const plat::Extended start =
-      static_cast<plat::Extended>(startDate) + static_cast<plat::Extended>(startHour) / 24;
+  const plat::Extended start = plat::Extended(startDate) + plat::Extended(startHour) / 24;
   return "Datum: " + plat::DateToStr(static_cast<double>(start));
 }
 

@@ -33,35 +33,42 @@ int32_t Sub(int32_t a, int32_t b) {
   return r;
 }
 
-// Fractions and pixels this far from zero take the quick way in Map: no error can arise
-// there, and the rounded pixel fits 32 bits.
-constexpr Extended kQuickFraction = 1e15L;
-constexpr Extended kQuickPixel = 1073741824.0L;  // 2^30
+// The pixel of Map worked out in doubles, where that is certain to be Map's: the pixel
+// value in doubles lies within a few roundings of the extended one, so where it is
+// farther than that from a half, both round to the same pixel. False elsewhere (near a
+// half, beyond 2^30, a huge fraction, no window, NaN).
+bool QuickMap(double value, double from, double to, int32_t p0, int32_t p1, int32_t& pixel) {
+  const double den = to - from;
+  int32_t whole;
+  if (den == 0 || __builtin_sub_overflow(p1, p0, &whole)) return false;
+  const double span = whole;
+  const double q = (value - from) / den;
+  if (!(std::fabs(q) < 1e15)) return false;
+  const double v = p0 + span * q;
+  if (!(std::fabs(v) < 1073741824.0)) return false;
+  const double rounded = std::nearbyint(v);
+  const double margin = (std::fabs(span * q) + std::fabs(v) + 1) * 0x1p-48;
+  if (!(std::fabs(std::fabs(v - rounded) - 0.5) > margin)) return false;
+  pixel = static_cast<int32_t>(rounded);
+  return true;
+}
 
 // Where `from` .. `to` maps to `p0` .. `p1`: the fraction is held as a double, the pixel
-// is rounded halves to even. Every data point passes here, so the usual case is quick:
-// the same division and the same rounding of the same extended value (llrint rounds in
-// the current mode, which is halves to even, as the checked rounding does), without the
-// checks that only its range needs. The rest goes the checked way and raises its errors.
+// is rounded halves to even. Every data point passes here: the quick way first.
 int32_t Map(double value, double from, double to, int32_t p0, int32_t p1) {
-  const Extended num = static_cast<Extended>(value) - from;
-  const Extended den = static_cast<Extended>(to) - from;
-  if (den != 0) {
-    const Extended quotient = num / den;
-    if (std::fabs(quotient) < kQuickFraction) {  // not for NaN or infinity either
-      const Extended v = p0 + static_cast<Extended>(Sub(p1, p0)) * static_cast<double>(quotient);
-      if (std::fabs(v) < kQuickPixel) return static_cast<int32_t>(std::llrint(v));
-    }
-  }
+  int32_t pixel;
+  if (QuickMap(value, from, to, p0, p1, pixel)) return pixel;
+  const Extended num = Extended(value) - from;
+  const Extended den = Extended(to) - from;
   const double q = plat::ToDouble(plat::Divide(num, den));
-  return plat::RoundInt32(p0 + static_cast<Extended>(Sub(p1, p0)) * q);
+  return plat::RoundInt32(Extended(p0) + Extended(Sub(p1, p0)) * q);
 }
 
 // The next grid value, summed as the run time does (extended, stored as a double).
 // False once it passes `end`, and also when a step does not move it on, which would
 // never end.
 bool Advance(double& v, double step, double end) {
-  const double next = static_cast<double>(static_cast<Extended>(v) + step);
+  const double next = static_cast<double>(Extended(v) + step);
   if (!(next <= end && next > v)) return false;
   v = next;
   return true;
@@ -69,7 +76,7 @@ bool Advance(double& v, double step, double end) {
 
 // The value `k` steps on from `v`, as one sum (extended, stored as a double).
 double StepsOn(double v, uint64_t k, double step) {
-  return static_cast<double>(static_cast<Extended>(v) + static_cast<Extended>(k) * step);
+  return static_cast<double>(Extended(v) + Extended(static_cast<int64_t>(k)) * step);
 }
 
 // The last value on pixel `p` of a walk from `v` (itself on `p`). Where steps are finer
@@ -137,7 +144,7 @@ class PenKeeper {
 
 // The hour of the day for x hours after HourOffset: 0 .. 23, also before the offset.
 std::string HourText(int32_t hourOffset, double x) {
-  const int32_t hour = plat::RoundInt32(static_cast<Extended>(hourOffset) + x);
+  const int32_t hour = plat::RoundInt32(Extended(hourOffset) + x);
   return std::to_string((hour % 24 + 24) % 24);
 }
 
@@ -177,7 +184,7 @@ void YLabels(TBitmap& bmp, double from, double to, double step, double valueOffs
     }
     const int32_t x = Add(WorldToBmpX(g_state.WXMin), -25);
     const int32_t y = Add(WorldToBmpY(v), -7);
-    c.TextOut(x, y, plat::FormatGeneral(plat::ToDouble(static_cast<Extended>(v) + valueOffset)));
+    c.TextOut(x, y, plat::FormatGeneral(plat::ToDouble(Extended(v) + valueOffset)));
   });
 }
 
@@ -195,9 +202,9 @@ void SetWorldLimit(double XMin, double YMin, double XMax, double YMax) {
   s.WYMax = YMax;
   // A window of no width would divide by zero in the mapping.
   const Extended kNarrowest = 1e-10;
-  if (std::fabs(s.WXMax - static_cast<Extended>(s.WXMin)) < kNarrowest)
+  if ((Extended(s.WXMax) - s.WXMin).Abs() < kNarrowest)
     s.WXMax = static_cast<double>(s.WXMin + kNarrowest);
-  if (std::fabs(s.WYMax - static_cast<Extended>(s.WYMin)) < kNarrowest)
+  if ((Extended(s.WYMax) - s.WYMin).Abs() < kNarrowest)
     s.WYMax = static_cast<double>(s.WYMin + kNarrowest);
 }
 

@@ -1,21 +1,55 @@
 #include "live/decode.h"
 
+#include <atomic>
 #include <cmath>
+#include <cstring>
 
 #include "chart/grhilf.h"
 #include "live/recorderstate.h"
 #include "platform/arith.h"
 #include "platform/numtext.h"
 
+namespace {
+
+// 10^-6 in extended precision: 1/10^6 rounded once, as the constant is.
+const plat::Extended kMicro = plat::Extended(1) / plat::Extended(1000000);
+
+double Frequency(int32_t n) {
+  return plat::ToDouble(plat::Divide(1, plat::Extended(n) * kMicro));
+}
+
+// Every period a five-character text can hold ("-9999" .. "99999"), each decoded once:
+// the extended arithmetic is done in software, and a day's log holds 86 400 lines of a
+// few hundred periods. The bits of the frequency, 0 for not yet known (no frequency is
+// +0); atomic, since logs may be decoded on several threads at once.
+constexpr int32_t kFewest = -9999, kMost = 99999;
+std::atomic<uint64_t> g_known[kMost - kFewest + 1];
+
+}  // namespace
+
 double PeriodToFrequency(const std::string& valueText) {
-  int32_t n = plat::StrToInt(valueText);
-  plat::Extended product = static_cast<plat::Extended>(n) * 0.000001L;
-  return plat::ToDouble(plat::Divide(1.0L, product));
+  const int32_t n = plat::StrToInt(valueText);
+  if (n < kFewest || n > kMost) return Frequency(n);
+  std::atomic<uint64_t>& known = g_known[n - kFewest];
+  uint64_t bits = known.load(std::memory_order_relaxed);
+  double f;
+  if (bits != 0) {
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+  }
+  f = Frequency(n);  // raises for 0, which is never kept
+  std::memcpy(&bits, &f, sizeof bits);
+  known.store(bits, std::memory_order_relaxed);
+  return f;
 }
 
 bool WithinGate(double frequency, double previous) {
-  return std::fabs(static_cast<plat::Extended>(frequency) - static_cast<plat::Extended>(previous)) <
-         1.0L;
+  // The difference in doubles is within a rounding of the extended one: only near 1 Hz
+  // can the two tell a different story.
+  const double d = std::fabs(frequency - previous);
+  if (d < 0.999) return true;
+  if (d > 1.001) return false;
+  return (plat::Extended(frequency) - previous).Abs() < 1;
 }
 
 bool GateAndDraw(RecorderState& s, double x) {

@@ -159,7 +159,7 @@ void LiveRecorder::FileOpen() {
   s_.StartTime = plat::Time();
   view_.ShowStartTime(plat::TimeToStr(plat::Time()));
   s_.StartHour = plat::StrToInt(t.substr(0, 2));
-  xOrigin_ = static_cast<double>(plat::Date() + s_.StartHour / 24.0L);
+  xOrigin_ = static_cast<double>(plat::Date() + plat::Extended(s_.StartHour) / 24);
   ChartSize area = view_.ChartArea();
   NewChart(s_, area.width, area.height);
   view_.ShowDate(plat::DateToStr(s_.StartDate));

@@ -7,46 +7,61 @@
 
 namespace plat {
 
-int64_t Round64(Extended v) {
-  // 2^63 as an exact long double: values at or beyond it do not fit.
-  const Extended limit = 9223372036854775808.0L;
-  if (std::isnan(v) || v >= limit || v < -limit) throw EInvalidOp();
-  Extended r = std::nearbyintl(v);  // default rounding mode: halves to even
-  if (r >= limit) throw EInvalidOp();
-  return static_cast<int64_t>(r);
+namespace {
+
+// 2^63: values at or beyond it do not fit 64 bits.
+const Extended kLimit = Extended::FromParts(false, 63, uint64_t(1) << 63);
+
+// A whole value within the 64-bit range as that integer.
+int64_t WholeToInt64(Extended whole) {
+  if (whole.IsZero()) return 0;
+  const uint64_t magnitude = whole.Significand() >> (63 - whole.Exponent());
+  return static_cast<int64_t>(whole.Negative() ? 0 - magnitude : magnitude);
 }
 
-int32_t RoundInt32(Extended v) {
-  int64_t r = Round64(v);
+void CheckInt64Range(Extended v) {
+  if (v.IsNaN() || v >= kLimit || v < -kLimit) throw EInvalidOp();
+}
+
+int32_t ToInt32(int64_t r) {
   if (r < std::numeric_limits<int32_t>::min() || r > std::numeric_limits<int32_t>::max())
     throw ERangeError();
   return static_cast<int32_t>(r);
 }
 
+}  // namespace
+
+int64_t Round64(Extended v) {
+  CheckInt64Range(v);
+  const Extended r = v.NearbyInt();  // halves to even
+  if (r >= kLimit) throw EInvalidOp();
+  return WholeToInt64(r);
+}
+
+int32_t RoundInt32(Extended v) {
+  return ToInt32(Round64(v));
+}
+
 int32_t TruncInt32(Extended v) {
-  const Extended limit = 9223372036854775808.0L;
-  if (std::isnan(v) || v >= limit || v < -limit) throw EInvalidOp();
-  Extended t = std::trunc(v);
-  if (t < std::numeric_limits<int32_t>::min() || t > std::numeric_limits<int32_t>::max())
-    throw ERangeError();
-  return static_cast<int32_t>(t);
+  CheckInt64Range(v);
+  return ToInt32(WholeToInt64(v.Trunc()));
 }
 
 Extended Divide(Extended a, Extended b) {
-  if (b == 0) {
-    if (a == 0 || std::isnan(a)) throw EInvalidOp();
+  if (b.IsZero()) {
+    if (a.IsZero() || a.IsNaN()) throw EInvalidOp();
     throw EZeroDivide();
   }
-  Extended q = a / b;
-  if (std::isnan(q)) throw EInvalidOp();
-  if (std::isinf(q)) throw EOverflow();
+  const Extended q = a / b;
+  if (q.IsNaN()) throw EInvalidOp();
+  if (q.IsInf()) throw EOverflow();
   return q;
 }
 
 double ToDouble(Extended v) {
-  if (std::isnan(v)) throw EInvalidOp();
-  double d = static_cast<double>(v);
-  if (std::isinf(d) && !std::isinf(v)) throw EOverflow();
+  if (v.IsNaN()) throw EInvalidOp();
+  const double d = static_cast<double>(v);
+  if (std::isinf(d) && !v.IsInf()) throw EOverflow();
   return d;
 }
 

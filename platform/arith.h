@@ -1,12 +1,13 @@
-// Arithmetic as the program's run time does it: 80-bit intermediates (long double on
-// x86-64), rounding halves to even, and errors instead of silent wrap-around or NaN.
+// Arithmetic as the program's run time does it: extended-precision intermediates
+// (plat::Extended, the same on every machine), rounding halves to even, and errors
+// instead of silent wrap-around or NaN.
 #pragma once
 
 #include <cstdint>
 
-namespace plat {
+#include "platform/extended.h"
 
-using Extended = long double;
+namespace plat {
 
 // Nearest integer, halves to the even neighbour (2.5 -> 2, 3.5 -> 4, -2.5 -> -2).
 // Beyond the 64-bit range (or NaN): EInvalidOp.

@@ -153,7 +153,7 @@ bool ScanTime(const std::string& text, int& h, int& m, int& s, int& ms) {
 
 // Whole milliseconds since the epoch, as the run time rounds a date-time value.
 long long TotalMSecs(TDateTime value) {
-  return Round64(static_cast<Extended>(value) * static_cast<Extended>(kMSecsPerDay));
+  return Round64(Extended(value) * Extended(kMSecsPerDay));
 }
 
 }  // namespace
@@ -173,8 +173,8 @@ TDateTime EncodeTime(int hour, int minute, int second, int msec) {
   if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || msec < 0 ||
       msec > 999)
     throw EConvertError(msg::kTimeEncode);
-  Extended ms = hour * 3600000.0L + minute * 60000.0L + second * 1000.0L + msec;
-  return static_cast<double>(ms / static_cast<Extended>(kMSecsPerDay));
+  Extended ms = Extended(hour * 3600000.0) + minute * 60000.0 + second * 1000.0 + msec;
+  return static_cast<double>(ms / Extended(kMSecsPerDay));
 }
 
 void DecodeDate(TDateTime value, int& year, int& month, int& day) {

@@ -1,5 +1,8 @@
 #include "replay/logreplay.h"
 
+#include <cmath>
+#include <cstring>
+
 bool IsHeaderLine(const std::string& t) {
   return t.size() == 19 && t[2] == '.' && t[5] == '.' && t[13] == ':' && t[16] == ':';
 }
@@ -7,7 +10,45 @@ bool IsHeaderLine(const std::string& t) {
 plat::Extended HoursOfDay(plat::TDateTime time) {
   int h, m, s, ms;
   plat::DecodeTime(time, h, m, s, ms);
-  return h + (m * 60000.0L + s * 1000.0L + ms) / 3600000.0L;
+  return plat::Extended(h) + (plat::Extended(m * 60000.0) + s * 1000.0 + ms) / 3600000.0;
+}
+
+ReplayXAxis::ReplayXAxis(plat::TDateTime startTime, int32_t startHour)
+    : startAfterEdge_(HoursOfDay(startTime) - startHour),
+      high_(static_cast<double>(startAfterEdge_)),
+      low_(static_cast<double>(startAfterEdge_ - high_)) {}
+
+double ReplayXAxis::X(int32_t i) const {
+  double x;
+  if (QuickX(i, x)) return x;
+  return static_cast<double>(startAfterEdge_ + plat::Extended(i) / 3600);
+}
+
+// X in doubles, each part's rounding error kept: the sum is known far more closely than
+// the extended arithmetic rounds it, so where it lies clearly off the middle between two
+// doubles, its nearest double is X's. False near that middle, where the extended rounding
+// decides, and for values near zero or beyond doubles' usual range.
+bool ReplayXAxis::QuickX(int32_t i, double& x) const {
+  const double t = i / 3600.0;
+  const double tLow = std::fma(-t, 3600.0, i) / 3600.0;  // i / 3600 - t, nearly exact
+  const double s = high_ + t;
+  const double b = s - high_;
+  const double sLow = (high_ - (s - b)) + (t - b);  // high_ + t - s, exactly
+  const double low = sLow + low_ + tLow;
+  x = s + low;
+  const double rest = (s - x) + low;  // what the sum holds beyond x
+  const double magnitude = std::fabs(x);
+  if (!(magnitude > 0x1p-900 && magnitude < 0x1p900)) return false;
+  uint64_t bits;
+  std::memcpy(&bits, &magnitude, sizeof bits);
+  const uint64_t exponent = bits & (uint64_t(0x7FF) << 52);
+  if (exponent == bits) return false;  // a power of two: the steps below it are finer
+  double unit;                         // the power of two of x's leading digit
+  std::memcpy(&unit, &exponent, sizeof unit);
+  const double halfStep = unit * 0x1p-53;
+  // The extended roundings of the quotient and the sum, with room to spare.
+  const double margin = (magnitude + std::fabs(t) + std::fabs(high_)) * 0x1p-60;
+  return std::fabs(halfStep - std::fabs(rest)) > margin;
 }
 
 int32_t ReplayStartHour(plat::TDateTime startTime, int32_t offsetHours) {

@@ -27,12 +27,15 @@ double ReplayX(plat::TDateTime startTime, int32_t startHour, int32_t i);
 // day's pass has 86 400 lines.
 class ReplayXAxis {
  public:
-  ReplayXAxis(plat::TDateTime startTime, int32_t startHour)
-      : startAfterEdge_(HoursOfDay(startTime) - startHour) {}
-  double X(int32_t i) const { return static_cast<double>(startAfterEdge_ + i / 3600.0L); }
+  ReplayXAxis(plat::TDateTime startTime, int32_t startHour);
+  // The start's hours plus i / 3600, in extended precision, stored as a double.
+  double X(int32_t i) const;
 
  private:
+  bool QuickX(int32_t i, double& x) const;
+
   plat::Extended startAfterEdge_;  // hours from the chart's left edge to the start
+  double high_, low_;              // the same as two doubles, exactly: high_ + low_
 };
 
 // "Error in line " + number + ": " + LF + CR + the trimmed line as ShownLine gives it.

@@ -422,8 +422,8 @@ int32_t CheckedPixel(double x) {
   return plat::RoundInt32(s.X0 + static_cast<plat::Extended>(s.X1 - s.X0) * q);
 }
 
-// Every data point is mapped the quick way; where that way ends, the checked one takes
-// over with the same pixel or its error.
+// Every data point is mapped as the checked operations map it: the same pixel or the
+// same error, also where the pixel leaves 32 bits or the fraction grows huge.
 TEST_F(GrHilfTest, QuickMappingGivesTheCheckedPixel) {
   GrHilf::SetWorldLimit(0, 0, 1, 1);
   GrHilf::SetBmpLimit(0, 0, 1024, 100);  // x / 1024 is exact: halves stay halves

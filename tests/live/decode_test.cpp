@@ -28,8 +28,7 @@ TEST(Decode, PeriodBecomesFrequency) {
 
 TEST(Decode, ProductIsFormedInExtendedPrecision) {
   // 1 / (n * 1e-6) in 80-bit arithmetic, not 1000000 / n in doubles.
-  long double expected = 1.0L / (19990 * 0.000001L);
-  EXPECT_EQ(PeriodToFrequency("19990"), static_cast<double>(expected));
+  EXPECT_EQ(PeriodToFrequency("19990"), 0x1.903339c1c2c91p+5);
   // A period whose last bit tells the extended product and quotient apart from working
   // in double (1 / (n x 0.000001)) or from 1,000,000 / n, which both end in ...dc.
   EXPECT_EQ(PeriodToFrequency("17913"), 0x1.be9a5fe5049dbp+5);

@@ -334,7 +334,8 @@ TEST(ReplayHelpers, XAxisGivesTheDoublesOfTheWholeFormula) {
       for (int32_t i : {0, 1, 7, 3599, 3600, 43201, 86399, 604799}) {
         SCOPED_TRACE(std::to_string(start) + " " + std::to_string(offset) + " " +
                      std::to_string(i));
-        const double whole = static_cast<double>(HoursOfDay(start) - hour + i / 3600.0L);
+        const double whole =
+            static_cast<double>(HoursOfDay(start) - hour + plat::Extended(i) / 3600);
         EXPECT_EQ(axis.X(i), whole);
         EXPECT_EQ(ReplayX(start, hour, i), whole);
       }

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/extended.h"
+
 namespace cli {
 
 namespace {
@@ -66,7 +68,7 @@ LogFigures FiguresSink::Figures() const {
   LogFigures f = figures_;
   f.count = static_cast<int64_t>(values_.size());
   if (values_.empty()) return f;
-  long double sum = 0;
+  plat::Extended sum = 0;
   f.min = f.max = values_[0];
   for (size_t i = 0; i < values_.size(); ++i) {
     const double v = values_[i];
@@ -77,11 +79,15 @@ LogFigures FiguresSink::Figures() const {
     f.outsideWide += v < kWideLow || v > kWideHigh;
     if (i > 0) f.maxStep = std::max(f.maxStep, std::fabs(v - values_[i - 1]));
   }
-  const long double mean = sum / values_.size();
-  long double squares = 0;  // about the mean, a second pass: no cancellation
-  for (double v : values_) squares += (v - mean) * (v - mean);
+  const plat::Extended count = static_cast<int64_t>(values_.size());
+  const plat::Extended mean = sum / count;
+  plat::Extended squares = 0;  // about the mean, a second pass: no cancellation
+  for (double v : values_) {
+    const plat::Extended d = v - mean;
+    squares += d * d;
+  }
   f.mean = static_cast<double>(mean);
-  f.stddev = static_cast<double>(std::sqrt(squares / values_.size()));
+  f.stddev = static_cast<double>((squares / count).Sqrt());
   return f;
 }
 
