@@ -6,6 +6,7 @@
 #include "live/decode.h"
 #include "live/recorderstate.h"
 #include "platform/errors.h"
+#include "tests/support/bitshash.h"
 
 namespace {
 
@@ -33,6 +34,36 @@ TEST(Decode, ProductIsFormedInExtendedPrecision) {
   // in double (1 / (n x 0.000001)) or from 1,000,000 / n, which both end in ...dc.
   EXPECT_EQ(PeriodToFrequency("17913"), 0x1.be9a5fe5049dbp+5);
   EXPECT_NE(PeriodToFrequency("17913"), 1e6 / 17913);
+}
+
+// Every period a five-character line can hold, and the gate around each frequency's
+// 1 Hz neighbours: the same bits on every machine, as a PC's x87 unit computes them
+// (checked there one by one; elsewhere by the fingerprint taken there).
+TEST(Decode, EveryPeriodAsAPcDecodesIt) {
+  BitsHash frequencies, gate;
+  for (int32_t n = -9999; n <= 99999; ++n) {
+    if (n == 0) continue;
+    const double f = PeriodToFrequency(std::to_string(n));
+    frequencies.Add(f);
+    for (double step : {1.0, -1.0}) {
+      const double near = f + step;
+      for (double previous :
+           {std::nextafter(near, -INFINITY), near, std::nextafter(near, INFINITY)})
+        gate.Add(static_cast<int32_t>(WithinGate(f, previous)));
+    }
+#if TAVROLIN_X87_LONG_DOUBLE
+    const long double want = 1.0L / (n * 0.000001L);
+    ASSERT_EQ(f, static_cast<double>(want)) << n;
+    for (double previous : {f + 1, std::nextafter(f + 1, 0.0), f - 1, std::nextafter(f - 1, 0.0)})
+      ASSERT_EQ(WithinGate(f, previous), fabsl(static_cast<long double>(f) - previous) < 1.0L)
+          << n << " " << previous;
+#endif
+  }
+  EXPECT_EQ(frequencies.Value(), 0xb6a0103675150a54u) << std::hex << frequencies.Value();
+  EXPECT_EQ(gate.Value(), 0xfc1f048347aa9e5u) << std::hex << gate.Value();
+  // Leading zeros and a sign name the same period.
+  EXPECT_EQ(PeriodToFrequency("00017"), PeriodToFrequency("17"));
+  EXPECT_EQ(PeriodToFrequency("+1999"), PeriodToFrequency("1999"));
 }
 
 TEST(Decode, BadTextsRaiseTheRunTimesErrors) {
