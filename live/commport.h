@@ -20,8 +20,9 @@ class CommPort : public Port {
   const std::string& DeviceName() const override { return comm_.DeviceName(); }
   int Read(char* buffer, int count) override { return comm_.Read(buffer, count); }
   int ReadBufSize() const override { return comm_.ReadBufSize(); }
-  // A path is looked up (through symlinks); a port name such as "Com3" is not.
-  bool Present(const std::string& deviceName) const override;
+  DeviceSight Look(const std::string& deviceName) const override {
+    return LookAtDevice(deviceName);
+  }
 
  private:
   TComm& comm_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "live/decode.h"
@@ -45,6 +46,7 @@ void LiveRecorder::Start(const std::string& deviceName) {
   FileOpen();
   port_.Open(deviceName);
   deviceName_ = deviceName;
+  opened_ = port_.Look(deviceName);
   armed_ = true;
   waiting_ = false;
   s_.XValue = 0;
@@ -55,14 +57,25 @@ void LiveRecorder::Start(const std::string& deviceName) {
 }
 
 void LiveRecorder::Stop() {
+  End("");
+}
+
+// Closes the port, then the log. `why` says why the recording ended by itself; "" for
+// a Stop.
+void LiveRecorder::End(const std::string& why) {
   port_.Close();
   armed_ = waiting_ = false;
   view_.ShowRecording(false);
   FileClose();
-  view_.ShowStatus("");
+  view_.ShowStatus(why);
   log_.ReportLoss();
-  view_.Note("stopped");
-  Tell(RecordingStatus::Stopped);
+  if (why.empty()) {
+    view_.Note("stopped");
+    Tell(RecordingStatus::Stopped);
+  } else {
+    view_.Note(why);
+    for (RecordingObserver* o : observers_) o->RecordingEnded(why);
+  }
 }
 
 void LiveRecorder::RemoveObserver(RecordingObserver* observer) {
@@ -79,10 +92,17 @@ void LiveRecorder::DeviceLost(const std::string& reason) {
     Stop();
     return;
   }
+  rxLine_.clear();  // a line cut by the loss is no measurement
+  if (NeverBack(opened_)) {
+    End("the other end of " + opened_.leadsTo +
+        " closed; a pseudo-terminal is not opened again, since its number goes to the next "
+        "terminal opened");
+    return;
+  }
   port_.Close();
   FileClose();
-  rxLine_.clear();  // a line cut by the loss is no measurement
   waiting_ = true;
+  toldOther_ = false;
   lostAt_ = plat::Now();
   std::string at = plat::TimeToStr(lostAt_);
   view_.ShowStatus("waiting for " + deviceName_ + " since " + at);
@@ -107,13 +127,17 @@ void LiveRecorder::Tick() {
 // The name is opened anew each time, so a device that comes back as another node
 // behind the same name (a symlink in /dev/serial/by-id) is found.
 void LiveRecorder::TryDevice() {
-  if (!port_.Present(deviceName_)) return;
+  const DeviceSight now = port_.Look(deviceName_);
+  const DeviceReturn seen = CompareSights(opened_, now);
+  if (seen == DeviceReturn::NotTheDevice) TellNotTheDevice(now);
+  if (seen != DeviceReturn::Back) return;
   try {
     port_.Open(deviceName_);
   } catch (const std::exception&) {
     port_.Close();  // an open that failed half-way
     return;
   }
+  opened_ = port_.Look(deviceName_);
   waiting_ = false;
   ContinueLog();
   std::string lost = plat::TimeToStr(lostAt_);
@@ -122,6 +146,16 @@ void LiveRecorder::TryDevice() {
   view_.Note(deviceName_ + " back at " + back + " (lost at " + lost + "); recording into " +
              logFileName_);
   Tell(RecordingStatus::Recording);
+}
+
+// Once a wait: the name is there again but may lead to someone else's terminal.
+void LiveRecorder::TellNotTheDevice(const DeviceSight& now) {
+  if (std::exchange(toldOther_, true)) return;
+  view_.ShowStatus("waiting for " + deviceName_ + " since " + plat::TimeToStr(lostAt_) +
+                   " (it leads to " + now.leadsTo + ", maybe another program's terminal)");
+  view_.Note("not opening " + deviceName_ + ": it leads to " + now.leadsTo +
+             ", a pseudo-terminal that may be another program's by now; it is opened once a "
+             "link made anew leads to the device");
 }
 
 // Values lost to a failing disk leave a gap: the values after it go into a new log, so

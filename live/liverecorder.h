@@ -5,11 +5,13 @@
 // value a line. A log that ends holding no value is removed.
 //
 // Unattended recording: a device that goes away leaves the recording armed; Tick, which
-// the program calls about once a second (a timer, a loop, a test), tries the device name
-// again and, once it opens, recording goes on in a new log whose header carries that
-// moment. The log reaches the system at every Tick and the disk at least once a minute
-// (live/livelog.h); a failing disk costs whole values, counted and reported. The
-// recorder itself never sleeps and owns no thread.
+// the program calls about once a second (a timer, a loop, a test), looks at the device
+// name and, once it leads to the device again (live/devicename.h) and opens, recording
+// goes on in a new log whose header carries that moment. A pseudo-terminal named by its
+// number never comes back: its loss ends the recording. The log reaches the system at
+// every Tick and the disk at least once a minute (live/livelog.h); a failing disk costs
+// whole values, counted and reported. The recorder itself never sleeps and owns no
+// thread.
 #pragma once
 
 #include <string>
@@ -56,7 +58,8 @@ class LiveRecorder {
   // reported and reception goes on.
   bool TakeBytes(const char* bytes, int count);
   // The port reports that its device went away: the port and the log are closed (the
-  // log keeps every accepted value) and the recording waits for the device.
+  // log keeps every accepted value) and the recording waits for the device, or ends
+  // with the reason shown when the device cannot come back.
   void DeviceLost(const std::string& reason);
   // About once a second (kTickMs): tries a lost device again, lets the log reach the
   // system and the disk, tries a failing log again. Never raises.
@@ -84,9 +87,11 @@ class LiveRecorder {
   bool TakeReceivedByte(char c);
   bool TakeMeasurementLine(const std::string& line);
   void Tell(RecordingStatus status);
+  void End(const std::string& why);
   void OpenLogFile();
   void ContinueLog();
   void TryDevice();
+  void TellNotTheDevice(const DeviceSight& now);
   void LogAfterGap();
   std::string Folder();
 
@@ -104,6 +109,8 @@ class LiveRecorder {
   bool armed_ = false;            // recording, or waiting for the device
   bool waiting_ = false;          // the device went away; Tick tries it again
   std::string deviceName_;        // as given to Start
+  DeviceSight opened_;            // what it led to when it was opened
+  bool toldOther_ = false;        // that it leads elsewhere, during this wait
   plat::TDateTime lostAt_ = 0;    // when it went away
   std::vector<RecordingObserver*> observers_;
 };

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "live/devicename.h"
+
 class Port {
  public:
   virtual ~Port() = default;
@@ -16,8 +18,8 @@ class Port {
   // Raises the port's error for a failure it reports by exception.
   virtual int Read(char* buffer, int count) = 0;
   virtual int ReadBufSize() const = 0;
-  // A cheap look whether `deviceName` is there to be opened: a recorder waiting for its
-  // device tries Open (which costs much more when it fails) only then. True when it
-  // cannot tell.
-  virtual bool Present(const std::string& /*deviceName*/) const { return true; }
+  // What `deviceName` leads to now (live/devicename.h), at little cost: a recorder
+  // waiting for its device looks every second and tries Open (which costs much more when
+  // it fails) only when the name leads to the device again.
+  virtual DeviceSight Look(const std::string& deviceName) const = 0;
 };

@@ -16,4 +16,9 @@ class RecordingObserver {
   virtual void ValueAccepted(plat::TDateTime /*when*/, const std::string& /*value*/,
                              double /*frequency*/) {}
   virtual void StatusChanged(RecordingStatus /*status*/) {}
+  // The recording ended by itself, not by Stop: `why`, as the user is told. Comes in
+  // place of StatusChanged(Stopped).
+  virtual void RecordingEnded(const std::string& /*why*/) {
+    StatusChanged(RecordingStatus::Stopped);
+  }
 };

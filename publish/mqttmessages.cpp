@@ -78,6 +78,10 @@ const char* StatusText(RecordingStatus status) {
   return "stopped";
 }
 
+std::string StatusMessage(RecordingStatus status, const std::string& why) {
+  return why.empty() ? StatusText(status) : StatusText(status) + (": " + why);
+}
+
 std::string TopicLevel(const std::string& text) {
   std::string level = text;
   for (char& c : level)

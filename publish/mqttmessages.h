@@ -26,6 +26,9 @@ class OffsetCache {
 
 // "recording", "waiting for device", "stopped".
 const char* StatusText(RecordingStatus status);
+// The status as published: its text, and why when the recording ended by itself
+// ("stopped: the other end of /dev/pts/4 closed; ...").
+std::string StatusMessage(RecordingStatus status, const std::string& why);
 // The state once the recorder is gone, as said at its end or by the broker for it.
 inline constexpr char kOfflineText[] = "offline";
 

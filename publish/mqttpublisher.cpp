@@ -105,6 +105,7 @@ struct MqttPublisher::Session {
   bool inOutage = false;
   uint64_t droppedBefore = 0;                         // the drop count when the outage began
   RecordingStatus status = RecordingStatus::Stopped;  // the last one taken
+  std::string statusWhy;                              // and why, when it ended by itself
   OffsetCache offsets;
   SteadyClock::time_point nextService;  // incoming data is due to be read
   bool resync = false;                  // after connecting: discovery and the state, retained
@@ -260,7 +261,7 @@ void MqttPublisher::Session::Send() {
     resync = false;
     if (options.discovery)
       Publish(DiscoveryTopic(options.topic), DiscoveryMessage(options.topic), 1, true);
-    Publish(statusTopic, StatusText(status), 1, true);
+    Publish(statusTopic, StatusMessage(status, statusWhy), 1, true);
   }
   for (int n = 0; n < kBurst && link == Link::Up && !mosquitto_want_write(mosq); ++n) {
     std::optional<OutboxEntry> e = outbox.Take();
@@ -272,7 +273,8 @@ void MqttPublisher::Session::Send() {
 void MqttPublisher::Session::SendEntry(const OutboxEntry& e) {
   if (e.isStatus) {
     status = e.status;
-    Publish(statusTopic, StatusText(status), 1, true);
+    statusWhy = e.why;
+    Publish(statusTopic, StatusMessage(status, statusWhy), 1, true);
     return;
   }
   std::string payload = FrequencyMessage(e.when, offsets.At(e.when), e.value, e.frequency);
@@ -320,6 +322,10 @@ void MqttPublisher::ValueAccepted(plat::TDateTime when, const std::string& value
 
 void MqttPublisher::StatusChanged(RecordingStatus status) {
   session_->outbox.PutStatus(status);
+}
+
+void MqttPublisher::RecordingEnded(const std::string& why) {
+  session_->outbox.PutStatus(RecordingStatus::Stopped, why);
 }
 
 MqttPublisher::Counts MqttPublisher::Tally() const {

@@ -34,6 +34,7 @@ class MqttPublisher : public RecordingObserver {
 
   void ValueAccepted(plat::TDateTime when, const std::string& value, double frequency) override;
   void StatusChanged(RecordingStatus status) override;
+  void RecordingEnded(const std::string& why) override;
 
   struct Counts {
     uint64_t published = 0;  // values handed to the connection

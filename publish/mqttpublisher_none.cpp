@@ -15,6 +15,7 @@ MqttPublisher::~MqttPublisher() = default;
 void MqttPublisher::ValueAccepted(plat::TDateTime, const std::string&, double) {}
 
 void MqttPublisher::StatusChanged(RecordingStatus) {}
+void MqttPublisher::RecordingEnded(const std::string&) {}
 
 MqttPublisher::Counts MqttPublisher::Tally() const {
   return {};

@@ -21,17 +21,13 @@ void Outbox::PutValue(plat::TDateTime when, const std::string& value, double fre
   if (wake) wake_.notify_one();
 }
 
-void Outbox::PutStatus(RecordingStatus status) {
+void Outbox::PutStatus(RecordingStatus status, const std::string& why) {
   bool wake;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!entries_.empty() && entries_.back().isStatus) {
-      entries_.back().status = status;
-    } else {
-      OutboxEntry& e = entries_.emplace_back();
-      e.isStatus = true;
-      e.status = status;
-    }
+    if (entries_.empty() || !entries_.back().isStatus) entries_.emplace_back().isStatus = true;
+    entries_.back().status = status;
+    entries_.back().why = why;
     wake = waitingForEntries_;
   }
   if (wake) wake_.notify_one();

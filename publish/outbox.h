@@ -18,6 +18,7 @@
 struct OutboxEntry {
   bool isStatus = false;
   RecordingStatus status = RecordingStatus::Stopped;  // when isStatus
+  std::string why;                                    // with it: why the recording ended by itself
   plat::TDateTime when = 0;                           // else the value
   std::string value;
   double frequency = 0;
@@ -30,7 +31,7 @@ class Outbox {
   explicit Outbox(size_t capacity);
 
   void PutValue(plat::TDateTime when, const std::string& value, double frequency);
-  void PutStatus(RecordingStatus status);
+  void PutStatus(RecordingStatus status, const std::string& why = "");
 
   // The publishing thread's side. Waits until `until`, or until Close, or (when
   // `forEntries`) until something waits; false once closed.

@@ -12,11 +12,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <utility>
 
 #include "app/deferredmessages.h"
 #include "app/image.h"
 #include "serial/qthandover.h"
 #include "tests/support/filesizelimit.h"
+#include "tests/support/otherterminal.h"
 #include "tests/support/windowfixture.h"
 
 namespace {
@@ -25,6 +27,7 @@ class Live : public WindowFixture {
  protected:
   TQtHandOver handOver;
   int master = -1;
+  int held = -1;
   std::string slavePath;
   std::filesystem::path savedCwd = std::filesystem::current_path();
 
@@ -35,12 +38,13 @@ class Live : public WindowFixture {
     char name[128];
     EXPECT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
     slavePath = name;
-    close(slave);  // the window opens it by name
+    held = slave;  // the window opens it by name; this end keeps its number taken
   }
   ~Live() override {
     if (form) form->close();
     form.reset();
     if (master >= 0) close(master);
+    if (held >= 0) close(held);
     SetHandOver(nullptr);
     std::filesystem::current_path(savedCwd);
   }
@@ -192,15 +196,50 @@ TEST_F(Live, DeviceUnpluggedWhileRecording) {
 }
 
 TEST_F(Live, StopEndsTheWaitForTheDevice) {
+  std::string link = dir.File("meter");
+  std::filesystem::create_symlink(slavePath, link);
   TForm1& f = CreateSerial();
+  f.ComboPort->setEditText(QString::fromStdString(link));
   StartPrimed();
-  Unplug();
+  Unplug(link);
   ASSERT_TRUE(QTest::qWaitFor([&] { return f.Live.WaitingForDevice(); }, 5000));
   f.StartButt->click();
   EXPECT_EQ(f.StartButt->text(), "Start");
   EXPECT_FALSE(f.Live.Recording());
   EXPECT_EQ(f.windowTitle(), "Tavrolin");
   EXPECT_TRUE(dialogs.messages.empty());
+}
+
+// A pseudo-terminal named by its number: its loss ends the recording with the reason in
+// the caption, and the terminal that takes the number next is left alone.
+TEST_F(Live, ABareTerminalIsNotOpenedAgain) {
+  TForm1& f = CreateSerial();
+  StartPrimed();
+  Send("20000\r\n");
+  ASSERT_TRUE(Shown("20000"));
+  Unplug();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !f.Live.Recording(); }, 5000));
+  const std::string why = "the other end of " + slavePath +
+                          " closed; a pseudo-terminal is not opened again, since its number "
+                          "goes to the next terminal opened";
+  EXPECT_EQ(f.windowTitle().toStdString(), "Tavrolin - " + why);
+  EXPECT_EQ(f.EditRxData->text().toStdString(), why);
+  EXPECT_EQ(f.StartButt->text(), "Start");
+  OtherTerminal other;
+  close(std::exchange(held, -1));
+  if (!other.TakeNumber(slavePath)) GTEST_SKIP() << slavePath << " went to another terminal";
+  for (int i = 0; i < 3; ++i) f.Live.Tick();  // as its timer does each second
+  std::string changed;
+  EXPECT_TRUE(other.LineUnchanged(changed)) << changed;
+  EXPECT_TRUE(other.OwnerReads("my secret"));
+  EXPECT_EQ(f.StartButt->text(), "Start");
+  EXPECT_FALSE(f.Comm1.Enabled());
+  EXPECT_EQ(dir.Read(LogName("20240315_140327")), "15.03.2024 14:03:27\r\n20000\r\n");
+  int logs = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir.path))
+    logs += e.path().filename().string().rfind("NetzLog_", 0) == 0;
+  EXPECT_EQ(logs, 1) << "no new log";
+  EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0];
 }
 
 // A disk that fills while recording: one box, then Stop or closing the window works at

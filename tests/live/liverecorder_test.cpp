@@ -12,6 +12,7 @@
 #include "live/commport.h"
 #include "platform/datetime.h"
 #include "platform/numtext.h"
+#include "tests/support/casename.h"
 #include "tests/support/fakeview.h"
 #include "tests/support/filesizelimit.h"
 #include "tests/support/tempdir.h"
@@ -401,6 +402,126 @@ TEST_F(Reconnect, AnOpenThatFailsHalfWayIsClosedAndTriedAgain) {
   EXPECT_FALSE(live.WaitingForDevice());
 }
 
+// After a loss the name is opened again only when it leads to the device again: the
+// number of a pseudo-terminal passes to the next terminal anyone opens.
+struct ReturnCase {
+  const char* what;
+  std::string name;
+  DeviceSight opened, back;  // what the name leads to at the start and after the loss
+  bool reopened;
+  std::string status;              // once it is back (or not)
+  std::vector<std::string> notes;  // from the loss on
+  std::vector<std::string> logs;
+};
+
+DeviceSight Sight(bool pseudoTerminal, bool link, uint64_t linkInode, uint64_t nodeInode,
+                  const std::string& leadsTo) {
+  DeviceSight s;
+  s.present = true;
+  s.pseudoTerminal = pseudoTerminal;
+  s.link = link;
+  s.linkInode = linkInode;
+  s.linkChangedNs = static_cast<int64_t>(linkInode) * 1000;
+  s.node = pseudoTerminal ? 34820 : 48128;  // 136:4, 188:0
+  s.nodeInode = nodeInode;
+  s.leadsTo = leadsTo;
+  return s;
+}
+
+const char* const kLost =
+    " at 14:03:30 (Error accessing specified device (Error: 5)); trying it again every second";
+const char* const kPtsEnded =
+    "the other end of /dev/pts/4 closed; a pseudo-terminal is not opened again, since its "
+    "number goes to the next terminal opened";
+
+const ReturnCase kReturnCases[] = {
+    {"real serial device at its name",
+     "/dev/ttyUSB0",
+     Sight(false, false, 0, 700, "/dev/ttyUSB0"),
+     Sight(false, false, 0, 701, "/dev/ttyUSB0"),
+     true,
+     "/dev/ttyUSB0 back at 14:03:40 after a loss at 14:03:30",
+     {std::string("lost /dev/ttyUSB0") + kLost,
+      "/dev/ttyUSB0 back at 14:03:40 (lost at 14:03:30); recording into "
+      "NetzLog_20240315_140340.txt"},
+     {"NetzLog_20240315_140327.txt", "NetzLog_20240315_140340.txt"}},
+    {"link made anew at the replug",
+     "/run/meter",
+     Sight(true, true, 41, 7, "/dev/pts/4"),
+     Sight(true, true, 42, 7, "/dev/pts/4"),
+     true,
+     "/run/meter back at 14:03:40 after a loss at 14:03:30",
+     {std::string("lost /run/meter") + kLost,
+      "/run/meter back at 14:03:40 (lost at 14:03:30); recording into "
+      "NetzLog_20240315_140340.txt"},
+     {"NetzLog_20240315_140327.txt", "NetzLog_20240315_140340.txt"}},
+    {"link left naming the lost terminal",
+     "/run/meter",
+     Sight(true, true, 41, 7, "/dev/pts/4"),
+     Sight(true, true, 41, 7, "/dev/pts/4"),
+     false,
+     "waiting for /run/meter since 14:03:30 (it leads to /dev/pts/4, maybe another program's "
+     "terminal)",
+     {std::string("lost /run/meter") + kLost,
+      "not opening /run/meter: it leads to /dev/pts/4, a pseudo-terminal that may be another "
+      "program's by now; it is opened once a link made anew leads to the device"},
+     {"NetzLog_20240315_140327.txt"}},
+    {"bare terminal number taken by another terminal",
+     "/dev/pts/4",
+     Sight(true, false, 0, 7, "/dev/pts/4"),
+     Sight(true, false, 0, 7, "/dev/pts/4"),
+     false,
+     kPtsEnded,
+     {kPtsEnded},
+     {"NetzLog_20240315_140327.txt"}},
+};
+
+void PrintTo(const ReturnCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
+class ReturnOfTheName : public Reconnect, public ::testing::WithParamInterface<ReturnCase> {};
+
+TEST_P(ReturnOfTheName, ReopenedOnlyWhenItLeadsToTheDevice) {
+  const ReturnCase& c = GetParam();
+  port.sight = c.opened;
+  live.Start(c.name);
+  s.PrevFrequency = 50;
+  live.SetLastDate(plat::Date());
+  Receive("20000\r\n19990\r\n");
+  At(14, 3, 30);
+  size_t before = view.notes.size();
+  Lose();
+  port.sight.present = false;
+  live.Tick();
+  At(14, 3, 40);
+  ComeBack();
+  port.sight = c.back;
+  for (int i = 0; i < 3; ++i) live.Tick();
+  EXPECT_EQ(port.opens, c.reopened ? 2 : 1);
+  EXPECT_EQ(port.IsOpen(), c.reopened);
+  EXPECT_EQ(view.status, c.status);
+  EXPECT_EQ(std::vector<std::string>(view.notes.begin() + before, view.notes.end()), c.notes);
+  EXPECT_TRUE(view.reports.empty()) << "no box";
+  if (c.reopened) Receive("20010\r\n");
+  const bool ended = c.status == kPtsEnded;
+  EXPECT_EQ(live.Recording(), !ended);
+  EXPECT_EQ(view.recording, !ended) << "the button offers what a click does";
+  if (ended) {
+    EXPECT_EQ(heard.statuses,
+              (std::vector<RecordingStatus>{RecordingStatus::Recording, RecordingStatus::Stopped}));
+  } else {
+    live.Stop();
+  }
+  EXPECT_EQ(Logs(), c.logs);
+  EXPECT_EQ(dir.Read(kLog), std::string(kHeader) + "20000\r\n19990\r\n");
+  if (c.reopened) {
+    EXPECT_EQ(dir.Read("NetzLog_20240315_140340.txt"), "15.03.2024 14:03:40\r\n20010\r\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReturnOfTheName, ::testing::ValuesIn(kReturnCases), CaseName());
+
 TEST_F(LiveCore, TheLogReachesTheSystemAtEveryTick) {
   StartPrimed();
   Receive("20000\r\n19990\r\n20010\r\n");
@@ -626,22 +747,25 @@ TEST(CommPortSetUp, TheDevicesLine) {
   EXPECT_EQ(comm.MonitorEvents(), kAllCommEvents);
 }
 
-TEST(CommPortSetUp, PresentLooksUpPathsOnly) {
+TEST(CommPortSetUp, LooksUpWhatANameLeadsTo) {
   TempDir dir;
   TComm comm;
   CommPort port(comm);
-  EXPECT_TRUE(port.Present(testsys::NullDevice()));
-  EXPECT_FALSE(port.Present("/dev/no-such-tty"));
-  EXPECT_FALSE(port.Present(dir.File("no-such-tty")));
-  EXPECT_TRUE(port.Present("Com3")) << "a port name is for Open to find";
+  EXPECT_TRUE(port.Look(testsys::NullDevice()).present);
+  EXPECT_FALSE(port.Look(testsys::NullDevice()).pseudoTerminal);
+  EXPECT_FALSE(port.Look("/dev/no-such-tty").present);
+  EXPECT_FALSE(port.Look(dir.File("no-such-tty")).present);
+#ifdef _WIN32
+  EXPECT_TRUE(port.Look("Com3").present) << "a port name is for Open to find";
+#endif
   std::string why;
   if (!testsys::MakeLink(dir.File("gone"), dir.File("dangling"), why) ||
       !testsys::MakeLink(testsys::NullDevice(), dir.File("by-id"), why)) {
     std::cout << "links not checked: " << why << "\n";
     return;
   }
-  EXPECT_TRUE(port.Present(dir.File("by-id")));
-  EXPECT_FALSE(port.Present(dir.File("dangling")));
+  EXPECT_TRUE(port.Look(dir.File("by-id")).present);
+  EXPECT_FALSE(port.Look(dir.File("dangling")).present);
 }
 
 TEST(NewChartRule, StartsAtZeroHours) {

@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "platform/numtext.h"
 #include "serial/handover.h"
 #include "tests/support/fakeview.h"
+#include "tests/support/otherterminal.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -31,7 +33,9 @@ class PtyReconnect : public ::testing::Test {
   RecorderState s;
   LiveRecorder live{s, view, port};
   std::string link;
+  std::string terminal;  // the pseudo-terminal of the moment
   int master = -1;
+  int held = -1;  // the terminal's own end, which keeps its number taken
 
   PtyReconnect() {
     std::filesystem::current_path(dir.path);
@@ -58,9 +62,20 @@ class PtyReconnect : public ::testing::Test {
     int slave;
     char name[128];
     ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-    close(slave);
+    held = slave;
+    terminal = name;
     std::filesystem::remove(link);
     std::filesystem::create_symlink(name, link);
+  }
+  // The device's terminal closes and its link stays, as when its program was killed.
+  // Its number stays taken until FreeNumber, so that the test can hand it on itself.
+  void HangUp() {
+    close(master);
+    master = -1;
+  }
+  void FreeNumber() {
+    if (held >= 0) close(held);
+    held = -1;
   }
   // As the system does, the name goes with the device: a node left behind could soon
   // be another program's pseudo-terminal.
@@ -68,6 +83,29 @@ class PtyReconnect : public ::testing::Test {
     std::filesystem::remove(link);
     if (master >= 0) close(master);
     master = -1;
+    FreeNumber();
+  }
+  std::vector<std::string> Logs() const {
+    std::vector<std::string> names;
+    for (auto& e : std::filesystem::directory_iterator(dir.path))
+      if (e.path().filename().string().rfind("NetzLog_", 0) == 0)
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  int Notes(const std::string& part) const {
+    return static_cast<int>(std::count_if(view.notes.begin(), view.notes.end(), [&](auto& n) {
+      return n.find(part) != std::string::npos;
+    }));
+  }
+  // The terminal that takes the lost one's number is left alone: the recorder has tried
+  // a few times by then.
+  void ExpectLeftAlone(OtherTerminal& other) {
+    for (int i = 0; i < 3; ++i) live.Tick();
+    std::string why;
+    EXPECT_TRUE(other.LineUnchanged(why)) << why;
+    EXPECT_TRUE(other.OwnerReads("my secret")) << "what its owner types reaches its owner";
+    EXPECT_EQ(Logs(), std::vector<std::string>{"NetzLog_20240315_140327.txt"}) << "no new log";
   }
   void Send(const std::string& bytes) {
     ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
@@ -101,6 +139,61 @@ TEST_F(PtyReconnect, ComesBackAsAnotherNodeBehindTheSameName) {
   EXPECT_EQ(dir.Read("NetzLog_20240315_140327.txt"), "15.03.2024 14:03:27\r\n20000\r\n19990\r\n");
   EXPECT_EQ(dir.Read("NetzLog_20240315_140340.txt"), "15.03.2024 14:03:40\r\n20010\r\n");
   EXPECT_TRUE(view.reports.empty()) << view.reports[0];
+}
+
+// A pseudo-terminal named by its number: its loss ends the recording, and the terminal
+// that takes the number next is never opened.
+TEST_F(PtyReconnect, ABareTerminalNumberIsNotOpenedAgain) {
+  PlugIn();
+  live.Start(terminal);
+  s.PrevFrequency = 50;
+  live.SetLastDate(plat::Date());
+  Send("20000\r\n19990\r\n");
+  ASSERT_TRUE(Until([&] { return view.received == "14:03:27 19990"; }));
+  const std::string lost = terminal;
+  HangUp();
+  ASSERT_TRUE(Until([&] { return !live.Recording(); }));
+  const std::string why = "the other end of " + lost +
+                          " closed; a pseudo-terminal is not opened again, since its number "
+                          "goes to the next terminal opened";
+  EXPECT_EQ(view.status, why);
+  EXPECT_EQ(view.notes.back(), why);
+  EXPECT_FALSE(view.recording);
+  OtherTerminal other;
+  FreeNumber();
+  if (!other.TakeNumber(lost)) GTEST_SKIP() << lost << " went to another program's terminal";
+  ExpectLeftAlone(other);
+  EXPECT_EQ(Notes(why), 1);
+  EXPECT_EQ(dir.Read("NetzLog_20240315_140327.txt"), "15.03.2024 14:03:27\r\n20000\r\n19990\r\n");
+}
+
+// A link that still names the lost terminal is not followed; made anew, it is.
+TEST_F(PtyReconnect, ALinkIsFollowedOnlyOnceItIsMadeAnew) {
+  PlugIn();
+  live.Start(link);
+  s.PrevFrequency = 50;
+  live.SetLastDate(plat::Date());
+  Send("20000\r\n");
+  ASSERT_TRUE(Until([&] { return view.received == "14:03:27 20000"; }));
+  const std::string lost = terminal;
+  HangUp();
+  ASSERT_TRUE(Until([&] { return live.WaitingForDevice(); }));
+  OtherTerminal other;
+  FreeNumber();
+  if (!other.TakeNumber(lost)) GTEST_SKIP() << lost << " went to another program's terminal";
+  ExpectLeftAlone(other);
+  EXPECT_TRUE(live.WaitingForDevice());
+  EXPECT_EQ(view.status, "waiting for " + link + " since 14:03:27 (it leads to " + lost +
+                             ", maybe another program's terminal)");
+  EXPECT_EQ(Notes("not opening " + link), 1);
+  clock.Set({2024, 3, 15, 14, 3, 40, 0});
+  PlugIn();
+  live.Tick();
+  ASSERT_FALSE(live.WaitingForDevice());
+  Send("20010\r\n");
+  ASSERT_TRUE(Until([&] { return view.received == "14:03:40 20010"; }));
+  live.Stop();
+  EXPECT_EQ(dir.Read("NetzLog_20240315_140340.txt"), "15.03.2024 14:03:40\r\n20010\r\n");
 }
 
 }  // namespace

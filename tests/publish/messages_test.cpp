@@ -73,6 +73,9 @@ TEST(MessageTexts, StatusWords) {
   EXPECT_STREQ(StatusText(RecordingStatus::Recording), "recording");
   EXPECT_STREQ(StatusText(RecordingStatus::WaitingForDevice), "waiting for device");
   EXPECT_STREQ(StatusText(RecordingStatus::Stopped), "stopped");
+  EXPECT_EQ(StatusMessage(RecordingStatus::Recording, ""), "recording");
+  EXPECT_EQ(StatusMessage(RecordingStatus::Stopped, "the other end of /dev/pts/4 closed"),
+            "stopped: the other end of /dev/pts/4 closed");
 }
 
 TEST(MessageTexts, TopicLevelHoldsNoSeparatorOrWildcard) {

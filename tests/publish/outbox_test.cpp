@@ -49,6 +49,17 @@ TEST(Outbox, StatesInARowCollapseToTheLatest) {
   EXPECT_EQ(Drain(box), (std::vector<std::string>{"1", "=2"}));
 }
 
+TEST(Outbox, AStateCarriesWhyTheRecordingEndedAndCollapsesWithIt) {
+  Outbox box(4);
+  box.PutStatus(RecordingStatus::Stopped, "the other end closed");
+  EXPECT_EQ(box.Take()->why, "the other end closed");
+  box.PutStatus(RecordingStatus::Stopped, "the other end closed");
+  box.PutStatus(RecordingStatus::Recording);
+  auto e = box.Take();
+  EXPECT_EQ(e->status, RecordingStatus::Recording);
+  EXPECT_EQ(e->why, "") << "the reason went with its state";
+}
+
 TEST(Outbox, ValueCarriesItsMomentAndFrequency) {
   Outbox box(1);
   box.PutValue(45366.5, "20005", 49.9875);

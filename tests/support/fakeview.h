@@ -49,6 +49,9 @@ class FakePort : public Port {
   bool readFails = false;     // Read returns -1
   int bufSize = 4096;
   int opens = 0;
+  // What the device name leads to: a real serial device at its name unless a test says
+  // otherwise.
+  DeviceSight sight{true, false, false, 0, 0, 188, 1, "/dev/ttyUSB0"};
 
   void Open(const std::string& name) override {
     if (!openError.empty()) throw std::runtime_error(openError);
@@ -68,6 +71,7 @@ class FakePort : public Port {
     return n;
   }
   int ReadBufSize() const override { return bufSize; }
+  DeviceSight Look(const std::string&) const override { return sight; }
 
  private:
   std::string device;

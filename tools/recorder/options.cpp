@@ -103,8 +103,10 @@ std::string RecordUsage() {
       "Every accepted value goes into NetzLog_yyyymmdd_hhmmss.txt, a new log at every\n"
       "change of date, as the window writes them.\n"
       "\n"
-      "A device that goes away is tried again every second; recording goes on in a new\n"
-      "log once it is back. A disk that fills up costs whole values, which are counted\n"
+      "A device that goes away is looked for every second; recording goes on in a new\n"
+      "log once its name leads to it again. A pseudo-terminal named by its number\n"
+      "(/dev/pts/N) never comes back: that number goes to the next terminal opened, so\n"
+      "its loss ends the recording. A disk that fills up costs whole values, which are counted\n"
       "and reported. What was received reaches the system within a second and the disk\n"
       "within a minute. " +
       std::string(kStopRequests) +
@@ -130,6 +132,6 @@ std::string RecordUsage() {
   text +=
       "\n"
       "Exit status: 0 after a requested end, 1 when the port or the first log cannot be\n"
-      "opened, 2 for a bad command line.\n";
+      "opened, 2 for a bad command line, 3 when the device cannot come back.\n";
   return text;
 }

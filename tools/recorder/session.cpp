@@ -173,15 +173,17 @@ int RunRecorder(const RecordOptions& options, std::ostream& err) {
   PendingNotes notes;
   std::unique_ptr<MqttPublisher> publisher = StartPublishing(options.mqtt, notes, session);
   bool started = session.Start(PortFromStart(options.port));
+  bool ended = false;  // by itself: the device cannot come back
   if (started) {
     session.Run([&] {
       notes.PrintTo(session);
-      return plat::StopRequested();
+      ended = !session.Recorder().Recording();
+      return ended || plat::StopRequested();
     });
-    session.Stop();
+    if (!ended) session.Stop();
   }
   if (publisher) session.Recorder().RemoveObserver(publisher.get());
   publisher.reset();  // "offline", once the values still queued have gone
   notes.PrintTo(session);
-  return started ? 0 : 1;
+  return !started ? 1 : ended ? 3 : 0;
 }

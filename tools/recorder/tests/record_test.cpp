@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "tests/support/mqttbroker.h"
+#include "tests/support/otherterminal.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -130,18 +131,31 @@ class Device {
     int slave;
     char name[128];
     if (openpty(&master_, &slave, name, nullptr, nullptr) != 0) throw std::runtime_error("pty");
-    close(slave);
+    held_ = slave;
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     fcntl(master_, F_SETFD, FD_CLOEXEC);  // the recorder must not hold the device open
+    fcntl(held_, F_SETFD, FD_CLOEXEC);
+    terminal_ = name;
     std::filesystem::remove(link_);
     std::filesystem::create_symlink(name, link_);
   }
+  // The device's terminal closes and its link stays, as when its program was killed.
+  // Its number stays taken until FreeNumber, so that a test can hand it on itself.
+  void HangUp(bool keepNumber = false) {
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+    if (!keepNumber) FreeNumber();
+  }
+  void FreeNumber() {
+    if (held_ >= 0) close(held_);
+    held_ = -1;
+  }
+  const std::string& Terminal() const { return terminal_; }
   // The name goes with the device, as the system removes it: a node left behind could
   // soon be another program's pseudo-terminal.
   void Unplug() {
     std::filesystem::remove(link_);
-    if (master_ >= 0) close(master_);
-    master_ = -1;
+    HangUp();
   }
   // Sends `n` values of the sequence; false when nobody took them.
   bool Send(int n) {
@@ -182,7 +196,9 @@ class Device {
   }
 
   std::string link_;
+  std::string terminal_;
   int master_ = -1;
+  int held_ = -1;  // the terminal's own end, which keeps its number taken
   std::string sent_;
   std::atomic<bool> streaming_{false};
   std::thread streamer_;
@@ -205,6 +221,23 @@ class RecordProgram : public ::testing::Test {
   std::string ReadLog(const std::string& name) const {
     std::ifstream in(logs + "/" + name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
+  }
+  // Waits until the logs hold `n` values (the header line may still be on its way).
+  bool LoggedValues(size_t n) {
+    return mqtttest::WaitFor([&] {
+      size_t bytes = 0;
+      for (const std::string& name : LogNames()) {
+        std::string log = ReadLog(name);
+        size_t header = log.find('\n');
+        if (header != std::string::npos) bytes += log.size() - header - 1;
+      }
+      return bytes >= n * 7;
+    });
+  }
+  static int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
   }
   // The values of every log in the order they were written, header lines left out.
   std::string Logged() const {
@@ -264,6 +297,67 @@ TEST_F(RecordProgram, ReconnectsWhenTheDeviceComesBackBehindItsName) {
   EXPECT_EQ(Logged(), device.Sent().substr(7)) << rec.Err();
   std::string last = ReadLog(LogNames().back());
   EXPECT_EQ(last.substr(last.find('\n') + 1), device.Sent().substr(3 * 7));
+}
+
+const char* const kNotOpenedAgain =
+    " closed; a pseudo-terminal is not opened again, since its number goes to the next "
+    "terminal opened";
+
+// The terminal that takes a lost one's number is left alone.
+void ExpectLeftAlone(OtherTerminal& other) {
+  std::string why;
+  EXPECT_TRUE(other.LineUnchanged(why)) << why;
+  EXPECT_TRUE(other.OwnerReads("my secret")) << "what its owner types reaches its owner";
+}
+
+// A pseudo-terminal named by its number: its loss ends the recording with one message and
+// exit status 3, so that nothing (a service manager either) opens the number again.
+TEST_F(RecordProgram, ABareTerminalsLossEndsTheRecording) {
+  Device device(dir.File("meter"));
+  const std::string terminal = device.Terminal();
+  Recorder rec({terminal, "--dir", logs});
+  ASSERT_TRUE(rec.WaitFor("recording from " + terminal)) << rec.Err();
+  ASSERT_TRUE(device.Send(3));
+  ASSERT_TRUE(LoggedValues(2)) << rec.Err();
+  device.HangUp(true);
+  EXPECT_EQ(rec.Wait(), 3) << rec.Err();
+  const std::string why = "the other end of " + terminal + kNotOpenedAgain;
+  EXPECT_EQ(Count(rec.Err(), why), 1) << rec.Err();
+  EXPECT_EQ(rec.Err().find(" stopped\n"), std::string::npos) << "one message: " << rec.Err();
+  OtherTerminal other;
+  device.FreeNumber();
+  if (!other.TakeNumber(terminal)) GTEST_SKIP() << terminal << " went to another terminal";
+  ExpectLeftAlone(other);
+  EXPECT_EQ(LogNames().size(), 1u);
+  EXPECT_EQ(Logged(), device.Sent().substr(7));
+}
+
+// A link that still names the lost terminal is not followed; made anew, it is.
+TEST_F(RecordProgram, ALinkLeftNamingTheLostTerminalIsNotFollowed) {
+  std::string link = dir.File("meter");
+  Device device(link);
+  Recorder rec({link, "--dir", logs});
+  ASSERT_TRUE(rec.WaitFor("recording from " + link)) << rec.Err();
+  ASSERT_TRUE(device.Send(3));
+  ASSERT_TRUE(LoggedValues(2)) << rec.Err();
+  const std::string lost = device.Terminal();
+  device.HangUp(true);
+  ASSERT_TRUE(rec.WaitFor("lost " + link)) << rec.Err();
+  OtherTerminal other;
+  device.FreeNumber();
+  if (!other.TakeNumber(lost)) GTEST_SKIP() << lost << " went to another terminal";
+  ASSERT_TRUE(rec.WaitFor("not opening " + link + ": it leads to " + lost)) << rec.Err();
+  ExpectLeftAlone(other);
+  EXPECT_EQ(LogNames().size(), 1u) << "no new log";
+  device.PlugIn();
+  ASSERT_TRUE(rec.WaitFor(link + " back at")) << rec.Err();
+  ASSERT_TRUE(device.Send(3));
+  ASSERT_TRUE(LoggedValues(5)) << rec.Err();
+  rec.Signal(SIGINT);
+  EXPECT_EQ(rec.Wait(), 0) << rec.Err();
+  EXPECT_EQ(Count(rec.Err(), "not opening"), 1) << rec.Err();
+  EXPECT_EQ(LogNames().size(), 2u);
+  EXPECT_EQ(Logged(), device.Sent().substr(7));
 }
 
 TEST_F(RecordProgram, BadStartsExitWithAClearMessage) {
@@ -563,23 +657,6 @@ class RecordPublishing : public RecordProgram {
     }
     return periods;
   }
-  static int Count(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-  }
-  // Waits until the logs hold `n` values (the header line may still be on its way).
-  bool LoggedValues(size_t n) {
-    return mqtttest::WaitFor([&] {
-      size_t bytes = 0;
-      for (const std::string& name : LogNames()) {
-        std::string log = ReadLog(name);
-        size_t header = log.find('\n');
-        if (header != std::string::npos) bytes += log.size() - header - 1;
-      }
-      return bytes >= n * 7;
-    });
-  }
 };
 
 TEST_F(RecordPublishing, EveryValueThroughABrokerRestart) {
@@ -615,6 +692,23 @@ TEST_F(RecordPublishing, EveryValueThroughABrokerRestart) {
   EXPECT_EQ(Periods(sub.On(values)), device.Sent().substr(7));
   EXPECT_EQ(Logged(), device.Sent().substr(7));
   EXPECT_EQ(Count(rec.Err(), "MQTT:"), 2) << rec.Err();  // the outage, then its end
+}
+
+// The reason a recording ended by itself is its last state before "offline".
+TEST_F(RecordPublishing, ABareTerminalsLossIsTheLastState) {
+  const std::string status = "rec/meter/status";
+  mqtttest::TestSubscriber sub(broker->port, {status});
+  ASSERT_TRUE(sub.WaitSubscribed());
+  Device device(dir.File("meter"));
+  Recorder rec({device.Terminal(), "--dir", logs, "--mqtt", Broker(), "--topic", "rec/meter"});
+  ASSERT_TRUE(sub.WaitLast(status, "recording")) << rec.Err();
+  device.HangUp();
+  EXPECT_EQ(rec.Wait(), 3) << rec.Err();
+  ASSERT_TRUE(sub.WaitLast(status, "offline"));
+  std::vector<mqtttest::Message> states = sub.On(status);
+  ASSERT_GE(states.size(), 2u);
+  EXPECT_EQ(states[states.size() - 2].payload,
+            "stopped: the other end of " + device.Terminal() + kNotOpenedAgain);
 }
 
 TEST_F(RecordPublishing, LastWillWhenTheRecorderIsKilled) {
