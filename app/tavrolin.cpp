@@ -144,6 +144,11 @@ void TForm1::WireEvents() {
   connect(RadioDatei, &QRadioButton::toggled, this, [this](bool on) {
     if (on) RadioSeriell->setChecked(false);
   });
+  // A click on the selected button leaves it selected, as radio buttons do.
+  for (QRadioButton* radio : {RadioSeriell, RadioDatei})
+    connect(radio, &QRadioButton::clicked, this, [radio](bool on) {
+      if (!on) radio->setChecked(true);
+    });
   connect(ComboPort, qOverload<int>(&QComboBox::activated), this,
           [this](int index) { comboIndex_ = index; });
   connect(ComboPort->lineEdit(), &QLineEdit::textEdited, this, [this] { comboIndex_ = -1; });

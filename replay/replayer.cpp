@@ -20,7 +20,10 @@ void Replayer::Choose(const std::string& fileName) {
 
 void Replayer::Redraw() {
   s_.PenUp = true;
-  if (!busy_) Pass();
+  if (passRunning_)
+    redrawWanted_ = true;  // the running pass took the old values: one more follows it
+  else if (!busy_)
+    Pass();
 }
 
 void Replayer::StartZeitLesen() {
@@ -78,6 +81,13 @@ void Replayer::BildZeichnen() {
 }
 
 void Replayer::Pass(const std::function<void()>& between) {
+  do {
+    redrawWanted_ = false;
+    OnePass(between);
+  } while (redrawWanted_ && !endPass_);
+}
+
+void Replayer::OnePass(const std::function<void()>& between) {
   try {
     StartZeitLesen();
     if (between) between();

@@ -27,11 +27,13 @@ class Replayer {
   // A file was chosen: the next pass reads it and asks for its start if it has no header.
   void Choose(const std::string& fileName);
   // One pass: StartZeitLesen, then `between` (the window takes its offset there), then
-  // BildZeichnen. An error ends the pass where it arises and closes the file; the
-  // replay then stays busy, and only a new Choose and pass draws again.
+  // BildZeichnen, repeated while a Redraw came during it. An error ends the pass where
+  // it arises and closes the file; the replay then stays busy, and only a new Choose and
+  // pass draws again.
   void Pass(const std::function<void()>& between = {});
-  // The chart width or the offset changed: the pen is lifted and, unless a pass is
-  // still busy, the file is drawn again.
+  // The chart width or the offset changed: the pen is lifted and the file is drawn
+  // again; during a pass, once more after it, so that the chart ends with the latest
+  // values. A replay that an error ended stays as it is.
   void Redraw();
   void SetOffsetHours(int32_t hours) { offsetHours_ = hours; }
   // The window is closing: a running pass stops after its line.
@@ -67,4 +69,7 @@ class Replayer {
   // leaves Busy set, and then only a Start starts the next pass.
   bool passRunning_ = false;
   bool endPass_ = false;
+  bool redrawWanted_ = false;  // a Redraw came during the running pass
+
+  void OnePass(const std::function<void()>& between);
 };

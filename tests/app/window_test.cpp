@@ -134,6 +134,24 @@ TEST_F(Window, RadioButtonsFormOneGroup) {
   EXPECT_FALSE(f.RadioDatei->isChecked());
 }
 
+// Clicked again, or its Space key pressed, a selected button stays selected: a mode is
+// never left unselected by the user.
+TEST_F(Window, SelectedRadioButtonStaysSelectedWhenClickedAgain) {
+  TForm1& f = Create();
+  for (QRadioButton* radio : {f.RadioSeriell, f.RadioDatei}) {
+    QRadioButton* other = radio == f.RadioSeriell ? f.RadioDatei : f.RadioSeriell;
+    QTest::mouseClick(radio, Qt::LeftButton);
+    ASSERT_TRUE(radio->isChecked());
+    QTest::mouseClick(radio, Qt::LeftButton);
+    EXPECT_TRUE(radio->isChecked());
+    EXPECT_FALSE(other->isChecked());
+    radio->setFocus();
+    QTest::keyClick(radio, Qt::Key_Space);
+    EXPECT_TRUE(radio->isChecked());
+    EXPECT_FALSE(other->isChecked());
+  }
+}
+
 TEST_F(Window, NeitherModeStartDoesNothing) {
   TForm1& f = Create("[Values]\r\nSerial=0\r\nFile=0\r\n");
   EXPECT_FALSE(f.RadioSeriell->isChecked());

@@ -215,25 +215,50 @@ TEST_F(Replay, CancelledDialogChangesNothing) {
   EXPECT_FALSE(f.S.ChartBmp);
 }
 
-TEST_F(Replay, SpinEditsDuringAPassOnlyStoreTheirValues) {
+// A change that arrives while a pass draws is not lost: one more pass follows, with the
+// latest values, however many changes came.
+TEST_F(Replay, SpinEditsDuringAPassDrawOnceMoreWithTheLatestValues) {
   TForm1& f = CreateInFileMode();
   dir.Write("log.txt", Log({"15.03.2024 14:03:27", "20000", "bad", "20000"}));
-  int passesStarted = 0;
+  std::vector<std::pair<double, int>> passes;  // width and start hour of each pass
   dialogs.onMessage = [&](const std::string&) {
-    if (passesStarted++) return;
+    passes.emplace_back(GrHilf::State().WXMax, f.S.StartHour);
+    if (passes.size() > 1) return;
     f.SpinEditXMax->SetValue(7);  // inside the pass: a box stands open
     f.SpinOffset->SetValue(2);
+    f.SpinEditXMax->SetValue(8);
   };
   f.S.PrevFrequency = 50;
   StartWith("log.txt");
-  EXPECT_EQ(dialogs.messages.size(), 1u);  // no second pass was started
-  EXPECT_EQ(f.S.XMax, 7);
+  EXPECT_EQ(passes, (std::vector<std::pair<double, int>>{{2, 14}, {8, 16}}));
+  EXPECT_EQ(f.S.XMax, 8);
   EXPECT_EQ(f.Replay.OffsetHours(), 2);
-  EXPECT_EQ(f.S.StartHour, 14);  // the running pass kept its offset
-  // Both values were moves: the spin edits lifted the pen between them.
-  int red = 0;
-  for (uint8_t p : f.S.ChartBmp->Pixels()) red += p == chart::clRed;
-  EXPECT_EQ(red, 0);
+  EXPECT_EQ(f.S.StartHour, 16);
+  EXPECT_FALSE(f.Replay.Busy());
+  EXPECT_FALSE(f.Replay.PassRunning());
+}
+
+// XMax showing 3 selected, 24 typed quickly: the 4 comes while the pass for 2 draws, and
+// the chart ends at 24 hours as the field says.
+TEST_F(Replay, WidthTypedDuringAPassEndsAsTyped) {
+  TForm1& f = CreateInFileMode();
+  f.SpinEditXMax->SetValue(3);
+  dir.Write("log.txt", Log({"15.03.2024 14:03:27", "20000", "bad", "20000"}));
+  StartWith("log.txt");
+  f.show();
+  QApplication::setActiveWindow(&f);
+  f.SpinEditXMax->Edit()->setFocus();
+  f.SpinEditXMax->Edit()->selectAll();
+  std::vector<double> widths;  // the chart width of every pass, at its box
+  dialogs.onMessage = [&](const std::string&) {
+    widths.push_back(GrHilf::State().WXMax);
+    if (widths.size() == 1) QTest::keyClicks(f.SpinEditXMax->Edit(), "4");
+  };
+  QTest::keyClicks(f.SpinEditXMax->Edit(), "2");
+  EXPECT_EQ(widths, (std::vector<double>{2, 24}));
+  EXPECT_EQ(f.SpinEditXMax->Text(), "24");
+  EXPECT_EQ(GrHilf::State().WXMax, 24);
+  EXPECT_EQ(f.S.XMax, 24);
 }
 
 TEST_F(Replay, StartDuringAPassIsIgnored) {
