@@ -2,7 +2,6 @@
 // view: the rules are the live recorder's and the replayer's; here they meet the
 // controls.
 #include <QApplication>
-#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -13,6 +12,8 @@
 #include "app/spinedit.h"
 #include "app/tavrolin.h"
 #include "app/zeit_u.h"
+#include "platform/errors.h"
+#include "platform/system.h"
 
 void TForm1::StartButtClick() {
   StartButtSerialPart();
@@ -27,7 +28,14 @@ void TForm1::StartButtSerialPart() {
   }
   const std::string device = ComboPort->currentText().toStdString();
   PublishFor(device);
-  Live.Start(device);
+  try {
+    Live.Start(device);
+  } catch (const ECommError& e) {
+    // The port's own text stays; a line below says which device and why.
+    if (e.ErrorCode <= 0) throw;
+    throw plat::Exception(e.what() + std::string("\n") +
+                          plat::sys::DeviceErrorText(device, e.ErrorCode));
+  }
 }
 
 void TForm1::StartButtFilePart() {

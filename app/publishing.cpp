@@ -1,7 +1,6 @@
 // Publishing the live recording to an MQTT broker, when the settings file enables it:
 // the publisher watches the live recorder; an outage is told once, as the other messages
 // of live reception are.
-#include <QComboBox>
 #include <QMetaObject>
 
 #include "app/tavrolin.h"

@@ -2,6 +2,8 @@
 // created, written while it is destroyed, each key applied right after it is read.
 #include <QRadioButton>
 
+#include <string>
+
 #include "app/spinedit.h"
 #include "app/tavrolin.h"
 #include "platform/inifile.h"
@@ -10,6 +12,10 @@
 void TForm1::ReadSettings() {
   plat::IniFile ini(IniFileName());
   SetComboPortItemIndex(ini.ReadInteger("Com", "Port", 0));
+  // A device that is no Com port, kept beside Port (which older versions read alone).
+  const std::string device = ini.ReadString("Com", "Device", "");
+  if (ComboPortItemIndex() < 0 && !device.empty())
+    ComboPort->setEditText(QString::fromStdString(device));
   SpinEditXMax->SetValue(ini.ReadInteger("Values", "XMax", 2));
   SetOuterTop(ini.ReadInteger("Values", "Top", 10));
   SetOuterLeft(ini.ReadInteger("Values", "Left", 10));
@@ -24,10 +30,17 @@ void TForm1::ReadSettings() {
   MqttConfig = ReadMqttSettings(ini);
 }
 
+int TForm1::StoredPortIndex() const {
+  return ComboPortItemIndex() < TPortCombo::kComPorts ? ComboPortItemIndex() : -1;
+}
+
 void TForm1::WriteSettings() {
   plat::IniFile ini(IniFileName());
   QRect bounds = OuterBounds();
-  ini.WriteInteger("Com", "Port", ComboPortItemIndex());
+  ini.WriteInteger("Com", "Port", StoredPortIndex());
+  // Device is written once it is needed, and from then on kept true.
+  if (StoredPortIndex() < 0 || !ini.ReadString("Com", "Device", "").empty())
+    ini.WriteString("Com", "Device", ComboPort->currentText().toStdString());
   ini.WriteInteger("Values", "XMax", SpinEditXMax->Value());
   ini.WriteBool("Values", "Serial", RadioSeriell->isChecked());
   ini.WriteBool("Values", "File", RadioDatei->isChecked());

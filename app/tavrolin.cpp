@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -86,11 +85,7 @@ void TForm1::CreateControls() {
   Speichern->setGeometry(656, 8, 81, 25);
   StartButt = new QPushButton("Start", p);
   StartButt->setGeometry(576, 8, 73, 25);
-  ComboPort = new QComboBox(p);
-  ComboPort->setEditable(true);
-  ComboPort->setInsertPolicy(QComboBox::NoInsert);
-  for (int i = 1; i <= 9; ++i) ComboPort->addItem(QString("Com%1").arg(i));
-  ComboPort->setEditText("Com1");
+  ComboPort = new TPortCombo(p);
   ComboPort->setGeometry(752, 8, 65, 21);
   RadioSeriell = new QRadioButton("Serial interface", p);
   RadioSeriell->setGeometry(848, 8, 113, 17);
@@ -216,7 +211,7 @@ int TForm1::ComboPortItemIndex() const {
 }
 
 void TForm1::SetComboPortItemIndex(int index) {
-  if (index < 0 || index >= ComboPort->count()) {
+  if (index < 0 || index >= TPortCombo::kComPorts) {
     comboIndex_ = -1;  // nothing selected; the field keeps its text
     return;
   }

@@ -13,6 +13,7 @@
 
 #include "app/edit.h"
 #include "app/filedialog.h"
+#include "app/portcombo.h"
 #include "chart/chartexport.h"
 #include "live/commport.h"
 #include "live/liverecorder.h"
@@ -22,7 +23,6 @@
 #include "replay/replayer.h"
 #include "serial/commint.h"
 
-class QComboBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -49,7 +49,7 @@ class TForm1 : public QWidget, public RecorderView, public StartTimeAsker {
   TEdit *EditFrequenz, *EditRxData, *EditStartZeit, *EditXZeit, *EditDatum;
   TSpinEdit *SpinEditXMax, *SpinOffset;
   QPushButton *Speichern, *StartButt;
-  QComboBox* ComboPort;
+  TPortCombo* ComboPort;
   QRadioButton *RadioSeriell, *RadioDatei;
   TFileDialog OpenDialog1{"txt|*.txt|alle|*.*", false, ""};
   TFileDialog SaveDialog1{chart::kSaveFilter, true, ""};
@@ -124,6 +124,9 @@ class TForm1 : public QWidget, public RecorderView, public StartTimeAsker {
 
   // The combo box's selected entry: -1 when none is (after typing into the field).
   int ComboPortItemIndex() const;
+  // What the settings keep of the port field: the index of a Com port (Port), and the
+  // device's name when it is no Com port (Device).
+  int StoredPortIndex() const;
   void SetComboPortItemIndex(int index);
 
   // Outer bounds of the window, frame included, as the settings file keeps them.

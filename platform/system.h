@@ -63,4 +63,10 @@ LocalTime LocalNow();
 // character.
 char UserDecimalSeparator();
 
+// Why a device could not be opened, for a message: "/dev/ttyUSB0: No such file or
+// directory", or "/dev/ttyUSB0 is in use by another program". `code` is the system's
+// own (errno; GetLastError() on Windows); the reason is English whatever the user's
+// language.
+std::string DeviceErrorText(const std::string& device, int code);
+
 }  // namespace plat::sys

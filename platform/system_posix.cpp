@@ -1,6 +1,8 @@
 // The run-time layer's system functions on Linux and other POSIX systems.
 #include <fcntl.h>
 #include <langinfo.h>
+#include <locale.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -183,6 +185,16 @@ char UserDecimalSeparator() {
   }
   std::setlocale(LC_NUMERIC, saved.c_str());
   return sep;
+}
+
+std::string DeviceErrorText(const std::string& device, int code) {
+  // The serial component takes a device for itself alone (flock, TIOCEXCL): EBUSY means
+  // another program has it.
+  if (code == EBUSY) return device + " is in use by another program";
+  // The C locale's texts are English; the user's locale stays as it is.
+  static const locale_t english = newlocale(LC_MESSAGES_MASK, "C", locale_t(0));
+  const char* text = english ? strerror_l(code, english) : nullptr;
+  return device + ": " + (text ? text : "error " + std::to_string(code));
 }
 
 }  // namespace sys

@@ -178,5 +178,27 @@ char UserDecimalSeparator() {
   return n == 2 && text[0] > 0 && text[0] < 128 ? static_cast<char>(text[0]) : '.';
 }
 
+std::string DeviceErrorText(const std::string& device, int code) {
+  // A COM port that another program holds refuses every other open.
+  if (code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION)
+    return device + " is in use by another program";
+  // English where the system has it, else in the system's language.
+  char* text = nullptr;
+  const DWORD flags =
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+  DWORD n = 0;
+  for (DWORD language : {DWORD(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)), DWORD(0)}) {
+    n = FormatMessageA(flags, nullptr, static_cast<DWORD>(code), language,
+                       reinterpret_cast<char*>(&text), 0, nullptr);
+    if (n) break;
+  }
+  std::string reason = n ? std::string(text, n) : "error " + std::to_string(code);
+  if (text) LocalFree(text);
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
+                             reason.back() == ' ' || reason.back() == '.'))
+    reason.pop_back();
+  return device + ": " + reason;
+}
+
 }  // namespace sys
 }  // namespace plat

@@ -9,7 +9,7 @@ set -euo pipefail
 
 packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
           googletest libbenchmark-dev libpng-dev fonts-dejavu-core fonts-liberation2
-          libmosquitto-dev mosquitto mosquitto-clients openssl locales)
+          libmosquitto-dev mosquitto mosquitto-clients openssl locales libc-l10n)
 # dpkg-shlibdeps (dpkg-dev) finds the libraries' packages, and needs file; rsvg-convert
 # renders the bitmap icons; desktop-file-validate checks the desktop entry.
 [ "${1:-}" = package ] && packages+=(dpkg-dev file librsvg2-bin desktop-file-utils)
@@ -35,7 +35,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# A German locale, whose decimal comma the run-time layer's tests read from the system.
+# A German locale, whose decimal comma the run-time layer's tests read from the system
+# (and whose system messages, from libc-l10n, the English reasons must not take).
 if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf-\?8'; then
   $sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi

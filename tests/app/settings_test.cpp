@@ -1,10 +1,14 @@
 #include <QComboBox>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
 
 #include <cfloat>
+#include <filesystem>
+
+#include <gmock/gmock.h>
 
 #include "app/settingsplace.h"
 #include "app/spinedit.h"
@@ -16,6 +20,7 @@
 namespace {
 
 using Settings = WindowFixture;
+using ::testing::StartsWith;
 
 const char kFromScratch[] =
     "[Com]\r\nPort=0\r\n[Values]\r\nXMax=2\r\nSerial=1\r\nFile=0\r\nTop=10\r\nLeft=10\r\n"
@@ -98,6 +103,76 @@ TEST_P(SettingsRead, AppliedAndWrittenBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SettingsRead, ::testing::ValuesIn(kReadCases), CaseName());
+
+// A device typed into the port field is kept as Device beside Port (which keeps its
+// meaning for older versions) and shown at the next start.
+TEST_F(Settings, TypedDeviceIsShownAtTheNextStart) {
+  TForm1& f = Create();
+  f.ComboPort->lineEdit()->selectAll();
+  QTest::keyClicks(f.ComboPort->lineEdit(), "/dev/ttyUSB0");
+  EXPECT_THAT(CloseAndDestroy(), StartsWith("[Com]\r\nPort=-1\r\nDevice=/dev/ttyUSB0\r\n["));
+  TForm1& g = Create();
+  EXPECT_EQ(g.ComboPort->currentText(), "/dev/ttyUSB0");
+  EXPECT_EQ(g.ComboPortItemIndex(), -1);
+  g.ComboPort->setCurrentIndex(2);  // Com3 chosen: Device follows, so it never goes stale
+  emit g.ComboPort->activated(2);
+  EXPECT_THAT(CloseAndDestroy(), StartsWith("[Com]\r\nPort=2\r\nDevice=Com3\r\n["));
+  EXPECT_EQ(Create().ComboPort->currentText(), "Com3");
+}
+
+struct DeviceCase {
+  const char* what;
+  const char* ini;
+  int port;
+  const char* shown;
+};
+
+TEST_F(Settings, DeviceIsShownOnlyWhereNoComPortIsSelected) {
+  const DeviceCase cases[] = {
+      {"device alone", "[Com]\nDevice=/dev/ttyACM0\n", 0, "Com1"},  // Port's default, 0, holds
+      {"port -1", "[Com]\nPort=-1\nDevice=/dev/ttyACM0\n", -1, "/dev/ttyACM0"},
+      {"port beyond Com9", "[Com]\nPort=12\nDevice=/dev/ttyACM0\n", -1, "/dev/ttyACM0"},
+      {"port of an older version", "[Com]\nPort=3\nDevice=/dev/ttyACM0\n", 3, "Com4"},
+      {"empty device", "[Com]\nPort=-1\nDevice=\n", -1, "Com1"},
+  };
+  for (const DeviceCase& c : cases) {
+    TForm1& f = Create(c.ini);
+    EXPECT_EQ(f.ComboPortItemIndex(), c.port) << c.what;
+    EXPECT_EQ(f.ComboPort->currentText().toStdString(), c.shown) << c.what;
+    CloseAndDestroy();
+  }
+}
+
+// The list offers the system's serial devices after Com1 ... Com9, looked up again each
+// time it drops down; one chosen from it is kept as Device (Port numbers only the Com
+// ports).
+TEST_F(Settings, PortListOffersTheSystemsDevices) {
+  std::filesystem::create_directories(dir.path / "dev" / "serial" / "by-id");
+  for (const char* name : {"dev/ttyUSB0", "dev/ttyS0", "dev/serial/by-id/usb-Meter-port0"})
+    dir.Write(name, "");
+  TForm1& f = Create();
+  f.ComboPort->SetDeviceFolder(dir.File("dev"));
+  auto items = [&] {
+    QStringList list;
+    for (int i = 0; i < f.ComboPort->count(); ++i) list << f.ComboPort->itemText(i);
+    return list.join(",").toStdString();
+  };
+  const std::string com = "Com1,Com2,Com3,Com4,Com5,Com6,Com7,Com8,Com9";
+  const std::string byId = dir.File("dev/serial/by-id/usb-Meter-port0");
+  EXPECT_EQ(items(), com + "," + byId + "," + dir.File("dev/ttyUSB0"));
+  f.show();
+  dir.Write("dev/ttyACM0", "");  // plugged in meanwhile
+  f.ComboPort->showPopup();
+  f.ComboPort->hidePopup();
+  EXPECT_EQ(items(),
+            com + "," + byId + "," + dir.File("dev/ttyUSB0") + "," + dir.File("dev/ttyACM0"));
+  EXPECT_EQ(f.ComboPort->currentText(), "Com1");  // the field stays as it was
+  f.ComboPort->setCurrentIndex(9);
+  emit f.ComboPort->activated(9);
+  EXPECT_EQ(f.ComboPort->currentText().toStdString(), byId);
+  EXPECT_THAT(CloseAndDestroy(), StartsWith("[Com]\r\nPort=-1\r\nDevice=" + byId + "\r\n["));
+  EXPECT_EQ(Create().ComboPort->currentText().toStdString(), byId);
+}
 
 TEST_F(Settings, WindowBoundsReadAndWrittenBack) {
   TForm1& f = Create("[Values]\r\nTop=40\r\nLeft=-20\r\nWidth=150\r\nHeight=90\r\n");

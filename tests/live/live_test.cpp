@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/file.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -129,7 +130,9 @@ TEST_F(Live, DeviceThatDoesNotExist) {
   f.ComboPort->setEditText("/dev/no-such-tty");
   f.StartButt->click();
   ASSERT_EQ(dialogs.messages.size(), 1u);
-  EXPECT_EQ(dialogs.messages[0], "Error accessing specified device (Error: 2) ");
+  EXPECT_EQ(dialogs.messages[0],
+            "Error accessing specified device (Error: 2) \n"
+            "/dev/no-such-tty: No such file or directory");
   EXPECT_EQ(f.StartButt->text(), "Start");
   EXPECT_TRUE(f.Live.LogOpen());
   EXPECT_TRUE(std::filesystem::exists(dir.File(LogName("20240315_140327"))));
@@ -140,6 +143,21 @@ TEST_F(Live, DeviceThatDoesNotExist) {
   f.StartButt->click();
   EXPECT_FALSE(std::filesystem::exists(dir.File(LogName("20240315_140327"))));
   EXPECT_TRUE(f.Comm1.Enabled());
+}
+
+// Another program holds the device: the box says so below the port's own text.
+TEST_F(Live, DeviceInUseByAnotherProgram) {
+  TForm1& f = CreateSerial();
+  int other = open(slavePath.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  f.StartButt->click();
+  close(other);
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0], "Error accessing specified device (Error: 16) \n" + slavePath +
+                                     " is in use by another program");
+  EXPECT_EQ(f.StartButt->text(), "Start");
+  EXPECT_FALSE(f.Comm1.Enabled());
 }
 
 TEST_F(Live, ReceptionGoesOnWhileAnErrorBoxIsOpen) {

@@ -13,6 +13,7 @@
 
 #include "platform/errors.h"
 #include "platform/numtext.h"
+#include "platform/system.h"
 #include "platform/textfile.h"
 #include "tests/support/tempdir.h"
 
@@ -82,6 +83,24 @@ TEST_F(SystemSeparator, IsACommaInGerman) {
   setenv("LC_ALL", "de_DE.UTF-8", 1);
   EXPECT_EQ(plat::SystemDecimalSeparator(), ',');
   EXPECT_EQ(std::setlocale(LC_NUMERIC, nullptr), before);
+}
+
+// The reason a device did not open is English in every language the process runs in
+// (a German system's strerror says "Datei oder Verzeichnis nicht gefunden").
+TEST(DeviceErrorText, EnglishWhateverTheLanguage) {
+  const std::string before = std::setlocale(LC_ALL, nullptr);
+  for (const char* locale : {"C", "de_DE.UTF-8"}) {
+    if (!std::setlocale(LC_ALL, locale)) continue;
+    EXPECT_EQ(plat::sys::DeviceErrorText("/dev/ttyUSB0", ENOENT),
+              "/dev/ttyUSB0: No such file or directory")
+        << locale;
+    EXPECT_EQ(plat::sys::DeviceErrorText("/dev/ttyUSB0", EACCES), "/dev/ttyUSB0: Permission denied")
+        << locale;
+    EXPECT_EQ(plat::sys::DeviceErrorText("/dev/ttyACM1", EBUSY),
+              "/dev/ttyACM1 is in use by another program")
+        << locale;
+  }
+  std::setlocale(LC_ALL, before.c_str());
 }
 
 int ErrorOf(const std::function<void()>& action, std::string* message = nullptr) {

@@ -42,6 +42,8 @@ class WindowFixture : public ::testing::Test {
     Form2 = form2.get();
     form = std::make_unique<TForm1>(dir.path.string());
     Form1 = form.get();
+    // The port list offers the devices of the test's own folder, not the machine's.
+    form->ComboPort->SetDeviceFolder(dir.File("dev"));
     return *form;
   }
 
