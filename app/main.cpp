@@ -2,16 +2,63 @@
 // the event loop until the main window closes.
 
 #include <clocale>
+#include <cstdio>
+#include <string>
 
 #include "app/application.h"
 #include "app/qtdialogs.h"
 #include "app/tavrolin.h"
 #include "app/zeit_u.h"
 #include "platform/numtext.h"
+#include "platform/programinfo.h"
 #include "serial/qthandover.h"
 
+namespace {
+
+const char kHelp[] =
+    "Usage: tavrolin [-h|--help] [--version]\n"
+    "\n"
+    "Records and displays the mains frequency. With \"Serial interface\" chosen, Start\n"
+    "records from the measuring device on the port in the port field (4800 baud, 8N1)\n"
+    "into NetzLog_yyyymmdd_hhmmss.txt in the current folder and draws each value; with\n"
+    "\"Read data from file\", Start draws a log file. \"Save bmp\" writes the chart as a\n"
+    "BMP or PNG image. The settings are kept in Tavrolin.Ini next to the program, or in\n"
+    "~/.config/tavrolin/ where that folder cannot be written.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help  show this text and exit\n"
+    "  --version   show the version and exit\n"
+    "\n"
+    "Qt's own options (such as -platform or -style) are taken as Qt takes them.\n";
+
+// Help and version need no display, so they are answered before Qt starts.
+bool AnsweredHelpOrVersion(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "-h" || arg == "--help") {
+      std::fputs(kHelp, stdout);
+      return true;
+    }
+    if (arg == "--version") {
+      std::fputs(plat::VersionText("tavrolin").c_str(), stdout);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (AnsweredHelpOrVersion(argc, argv)) return 0;
   TApplication app(argc, argv);
+  // What Qt did not take is not the program's either.
+  if (argc > 1) {
+    const std::string arg = argv[1];
+    const std::string what = arg[0] == '-' ? "unknown option " : "unknown argument ";
+    std::fputs(plat::UsageErrorText("tavrolin", what + arg, kHelp).c_str(), stderr);
+    return plat::kExitUsage;
+  }
   // Number text never depends on the C locale; the user's separator is taken once.
   std::setlocale(LC_NUMERIC, "C");
   plat::SetDecimalSeparator(plat::SystemDecimalSeparator());

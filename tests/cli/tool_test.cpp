@@ -1,6 +1,7 @@
 // tavrolin-tool's commands on real log files in a temporary folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -185,8 +186,8 @@ TEST_F(Tool, ErrorsThatEndAPassInTheWindowEndTheLog) {
   } cases[] = {
       {{"render", dir.File("none.txt"), "-o", dir.File("c.bmp")},
        dir.File("none.txt") + ": " + kNoSuchFile},
-      // An empty frequency range puts the tolerance lines beyond 32 bits.
-      {{"render", log, "-o", dir.File("c.bmp"), "--ymin", "50", "--ymax", "50"},
+      // A range this narrow puts the tolerance lines beyond 32 bits.
+      {{"render", log, "-o", dir.File("c.bmp"), "--ymin", "50", "--ymax", "50.000000001"},
        log + ": Range check error"},
       {{"render", log, "-o", dir.File("kein/c.bmp")},
        log + ": Cannot create file " + dir.File("kein/c.bmp")},
@@ -383,6 +384,10 @@ TEST_F(Tool, WrongCommandLines) {
       {{"render", log, "-o", out, "--offset", "51"}, "--offset wants a whole number from 0 to 50"},
       {{"render", log, "-o", out, "--ymin", "nan"}, "--ymin wants a number of Hz such as 49.5"},
       {{"render", log, "-o", out, "--ymax", "50,5"}, "--ymax wants a number of Hz such as 50.5"},
+      {{"render", log, "-o", out, "--ymin", "50.5", "--ymax", "49.5"},
+       "--ymin must be below --ymax"},
+      {{"render", log, "-o", out, "--ymin", "50.5"}, "--ymin must be below --ymax"},
+      {{"render", log, "-o", out, "--ymax", "49.5"}, "--ymin must be below --ymax"},
       {{"render", log, "-o", out, "--size", "0x562"},
        "--size wants WIDTHxHEIGHT in pixels, 1 to 10000 each, such as 1100x562"},
       {{"render", log, "-o", out, "--size", "1100"},
@@ -416,7 +421,12 @@ TEST_F(Tool, WrongCommandLines) {
     ToolRun r = RunTool(c.args);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err.substr(0, r.err.find('\n')), std::string("tavrolin-tool: ") + c.message);
-    EXPECT_NE(r.err.find("Usage: tavrolin-tool"), std::string::npos);
+    // One line of usage, that of the command, and no more.
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 3) << r.err;
+    const bool command = !c.args.empty() && c.args[0] != "draw";
+    const std::string program = "tavrolin-tool" + (command ? " " + c.args[0] : "");
+    EXPECT_NE(r.err.find("\nUsage: " + program + " "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\nTry '" + program + " --help' for more.\n"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
   }
   EXPECT_FALSE(Exists("c.png"));

@@ -45,6 +45,8 @@ struct Case {
   const char* start;  // answered in the start-time dialog, and given as --start
 };
 
+// An inverted frequency range, which the window draws as its settings say, is refused by
+// the tool (Tool.WrongCommandLines).
 std::vector<Case> Cases() {
   const std::string three = Log({"15.03.2024 14:03:27", "20000", "20000", "20000"});
   return {
@@ -60,7 +62,6 @@ std::vector<Case> Cases() {
        nullptr},
       {"narrowSmall", Wander("15.03.2024 06:17:41", 4 * 3600), 5, 1, 49.8, 50.2, 640, 300, nullptr},
       {"tiny", three, 5, 0, 49.5, 50.5, 25, 15, nullptr},  // the plot helper's repairs
-      {"reversedY", Wander("15.03.2024 06:17:41", 600), 3, 0, 50.5, 49.5, 500, 200, nullptr},
       {"day", Wander("15.03.2024 00:00:00", 86400), 24, 0, 49.5, 50.5, 1100, 562, nullptr},
       {"dayAt1300x700", Wander("16.03.2024 00:00:03", 86400), 26, 0, 49.7, 50.3, 1300, 700,
        nullptr},

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <utility>
 
 #include "analysis/quality.h"
 #include "analysis/timemodel.h"
@@ -138,14 +139,15 @@ std::map<std::string, Handler> ValueOptions(Command command) {
   return h;
 }
 
+const std::pair<const char*, Command> kCommands[] = {
+    {"render", Command::Render},     {"stats", Command::Stats},     {"csv", Command::Csv},
+    {"gridtime", Command::GridTime}, {"quality", Command::Quality}, {"events", Command::Events},
+    {"overview", Command::Overview},
+};
+
 Command CommandNamed(const std::string& name) {
-  if (name == "render") return Command::Render;
-  if (name == "stats") return Command::Stats;
-  if (name == "csv") return Command::Csv;
-  if (name == "gridtime") return Command::GridTime;
-  if (name == "quality") return Command::Quality;
-  if (name == "events") return Command::Events;
-  if (name == "overview") return Command::Overview;
+  for (const auto& [text, command] : kCommands)
+    if (name == text) return command;
   return Command::None;
 }
 
@@ -156,10 +158,19 @@ std::string Complete(const Options& o) {
   if (o.command == Command::Render && o.output.empty())
     return "no output given (-o FILE or -o DIR/)";
   if (o.command == Command::Overview && o.output.empty()) return "no output given (-o FILE)";
+  // An upside-down chart has no labels and no use.
+  const bool chart = o.command == Command::Render || o.command == Command::Overview;
+  if (chart && !(o.render.ymin < o.render.ymax)) return "--ymin must be below --ymax";
   return "";
 }
 
 }  // namespace
+
+std::string CommandName(Command command) {
+  for (const auto& [text, c] : kCommands)
+    if (c == command) return text;
+  return "";
+}
 
 std::optional<StartText> ParseStart(const std::string& text, std::string& error) {
   const std::string t = plat::Trim(text);
@@ -183,6 +194,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
   ParseResult r;
   Options& o = r.options;
   if (args.empty()) return {o, "no command given"};
+  if (args[0] == "--version") {
+    o.version = true;
+    return r;
+  }
   if (args[0] == "-h" || args[0] == "--help" || args[0] == "help") {
     o.help = true;
     if (args.size() > 1) o.command = CommandNamed(args[1]);
@@ -242,7 +257,7 @@ std::string UsageText() {
          "  events LOG...         frequency events: steep changes over a few seconds\n"
          "  overview LOG... -o F  the days side by side in one image (BMP or PNG)\n"
          "\n"
-         "tavrolin-tool COMMAND --help tells a command's options.\n";
+         "tavrolin-tool COMMAND --help tells a command's options; --version the version.\n";
 }
 
 // The options of the commands over the logs' time line.

@@ -16,6 +16,7 @@ enum class Command { None, Render, Stats, Csv, GridTime, Quality, Events, Overvi
 struct Options {
   Command command = Command::None;
   bool help = false;
+  bool version = false;
   std::vector<std::string> logs;
   RenderSettings render;       // render; its `start` serves stats and csv too
   std::string output;          // render: -o
@@ -39,6 +40,9 @@ struct ParseResult {
 };
 
 ParseResult ParseOptions(const std::vector<std::string>& args);
+
+// "render" for Command::Render, as the command line names it; "" for Command::None.
+std::string CommandName(Command command);
 
 // "dd.mm.yyyy hh:mm:ss" as the date and time text; an error text when it is none.
 std::optional<StartText> ParseStart(const std::string& text, std::string& error);

@@ -6,6 +6,7 @@
 
 #include "chart/chartexport.h"
 #include "platform/dialogs.h"
+#include "platform/programinfo.h"
 #include "tools/cli/console.h"
 #include "tools/cli/csvout.h"
 #include "tools/cli/options.h"
@@ -34,10 +35,13 @@ class DialogsScope {
 };
 
 // A wrong command line: what is wrong, then how the command is used.
-int UsageError(StderrDialogs& dialogs, std::FILE* err, Command command, const std::string& error) {
-  dialogs.SetFile("");
-  dialogs.ShowMessage("tavrolin-tool: " + error);
-  std::fputs((command == Command::None ? UsageText() : HelpText(command)).c_str(), err);
+int UsageError(std::FILE* err, Command command, const std::string& error) {
+  const std::string name = CommandName(command);
+  const std::string text = name.empty()
+                               ? plat::UsageErrorText("tavrolin-tool", error, UsageText())
+                               : plat::UsageErrorText("tavrolin-tool", error, HelpText(command),
+                                                      "tavrolin-tool " + name + " --help");
+  std::fputs(text.c_str(), err);
   return kExitUsage;
 }
 
@@ -99,7 +103,7 @@ std::string ImageFiles(const Options& o, std::vector<std::string>& targets) {
 int Render(const Options& o, StderrDialogs& dialogs, std::FILE* err) {
   std::vector<std::string> targets;
   const std::string error = Targets(o, targets);
-  if (!error.empty()) return UsageError(dialogs, err, o.command, error);
+  if (!error.empty()) return UsageError(err, o.command, error);
   int status = kExitOk;
   for (size_t i = 0; i < o.logs.size(); ++i) {
     const bool ok = ForLog(dialogs, o.logs[i], [&] {
@@ -139,9 +143,13 @@ int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   DialogsScope scope(dialogs);
   const ParseResult parsed = ParseOptions(args);
   const Options& o = parsed.options;
-  if (!parsed.error.empty()) return UsageError(dialogs, err, o.command, parsed.error);
+  if (!parsed.error.empty()) return UsageError(err, o.command, parsed.error);
   if (o.help) {
     std::fputs(o.command == Command::None ? UsageText().c_str() : HelpText(o.command).c_str(), out);
+    return kExitOk;
+  }
+  if (o.version) {
+    std::fputs(plat::VersionText("tavrolin-tool").c_str(), out);
     return kExitOk;
   }
   switch (o.command) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/programinfo.h"
 #include "platform/stopsignal.h"
 #include "tools/recorder/options.h"
 #include "tools/recorder/session.h"
@@ -15,11 +16,15 @@ int main(int argc, char** argv) {
   try {
     options = ParseRecordOptions(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const UsageError& e) {
-    std::cerr << "tavrolin-record: " << e.what() << "\nTry 'tavrolin-record --help'.\n";
-    return 2;
+    std::cerr << plat::UsageErrorText("tavrolin-record", e.what(), RecordUsage());
+    return plat::kExitUsage;
   }
   if (options.help) {
     std::cout << RecordUsage();
+    return 0;
+  }
+  if (options.version) {
+    std::cout << plat::VersionText("tavrolin-record");
     return 0;
   }
   return RunRecorder(options, std::cerr);

@@ -19,6 +19,7 @@ void TakeOption(const std::vector<std::string>& args, size_t& i, RecordOptions& 
     value = name.substr(eq + 1);
     name.resize(eq);
   }
+  if (name == "-h") name = "--help";
   const OptionEntry* option = Find(name);
   if (!option) throw UsageError("unknown option " + name);
   if (option->valueName.empty()) {
@@ -54,8 +55,10 @@ const std::vector<OptionEntry>& RecordOptionEntries() {
        [](RecordOptions& o, const std::string& v) { o.mqtt.caFile = v; }},
       {"--mqtt-discovery", "", "announce the sensor to Home Assistant",
        [](RecordOptions& o, const std::string&) { o.mqtt.discovery = true; }},
-      {"--help", "", "show this text and exit",
+      {"--help", "", "show this text and exit (also -h)",
        [](RecordOptions& o, const std::string&) { o.help = true; }},
+      {"--version", "", "show the version and exit",
+       [](RecordOptions& o, const std::string&) { o.version = true; }},
   };
   return entries;
 }
@@ -69,7 +72,7 @@ RecordOptions ParseRecordOptions(const std::vector<std::string>& args) {
     else
       ports.push_back(args[i]);
   }
-  if (o.help) return o;
+  if (o.help || o.version) return o;
   if (ports.empty()) throw UsageError("no port given");
   if (ports.size() > 1) throw UsageError("one port only, not " + ports[0] + " and " + ports[1]);
   o.port = ports[0];

@@ -1,5 +1,5 @@
 // The command line of tavrolin-record: PORT [--dir FOLDER] [--mqtt HOST[:PORT] ...]
-// [--help]. The options are a table, so that one more is one more entry.
+// [--help] [--version]. The options are a table, so that one more is one more entry.
 #pragma once
 
 #include <functional>
@@ -14,6 +14,7 @@ struct RecordOptions {
   std::string dir;   // where the logs go; "" for the current folder
   MqttOptions mqtt;  // enabled by --mqtt
   bool help = false;
+  bool version = false;
 };
 
 // One option: a switch ("--help"), or one that takes a value ("--dir FOLDER", also

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <random>
 
+#include "platform/programinfo.h"
 #include "tools/simulator/line_generator.h"
 #include "tools/simulator/log_writer.h"
 #include "tools/simulator/options.h"
@@ -32,12 +33,16 @@ int WriteLogFile(const sim::Options& options) {
 int main(int argc, char** argv) {
   sim::ParseResult parsed = sim::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.error.empty()) {
-    std::cerr << "tavrolin-sim: " << parsed.error << "\n(try --help)\n";
-    return 2;
+    std::cerr << plat::UsageErrorText("tavrolin-sim", parsed.error, sim::UsageText());
+    return plat::kExitUsage;
   }
   sim::Options& options = parsed.options;
   if (options.help) {
     std::cout << sim::UsageText();
+    return 0;
+  }
+  if (options.version) {
+    std::cout << plat::VersionText("tavrolin-sim");
     return 0;
   }
   if (!options.seed_given)

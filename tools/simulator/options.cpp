@@ -116,6 +116,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     const std::string& arg = args[i];
     if (arg == "--help" || arg == "-h") {
       o.help = true;
+    } else if (arg == "--version") {
+      o.version = true;
     } else if (arg == "--echo") {
       o.echo = true;
     } else if (arg == "--wait-reader") {
@@ -156,7 +158,8 @@ path (for the program's port field) on the first line, then sends one period lin
                     date and time, one period a line, CR LF), then exit
   --start "dd.mm.yyyy hh:mm:ss"   the log's header (default: now)
   --lines N         lines of the log after the header (default 86400, one day)
-  --help            this text
+  -h, --help        this text
+  --version         the version
 
 Lines sent while nobody has the port open are lost, as on a real serial line;
 what a closed port left unread is discarded before the next reader comes.

@@ -22,6 +22,7 @@ struct Options {
   bool wait_reader = false;
   bool echo = false;
   bool help = false;
+  bool version = false;
   std::string write_log;  // empty: pty mode
   std::string start;      // empty: now
   int64_t lines = -1;     // -1: a full day

@@ -17,6 +17,7 @@ TEST(RecordOptions, CommandLines) {
       {{"--dir=/tmp/logs", "Com3"}, "Com3", "/tmp/logs", ""},
       {{"--help"}, "", "", "", true},
       {{"/dev/ttyUSB0", "--help"}, "", "", "", true},
+      {{"-h"}, "", "", "", true},
       {{}, "", "", "no port given"},
       {{"--dir", "/tmp"}, "", "", "no port given"},
       {{"/dev/ttyUSB0", "--dir"}, "", "", "--dir needs a FOLDER"},

@@ -389,7 +389,8 @@ TEST_F(RecordProgram, BadStartsExitWithAClearMessage) {
        "tavrolin-record: cannot record into the folder " + plain + ": Not a directory\n"},
       {{"/dev/null", "--bogus"},
        2,
-       "tavrolin-record: unknown option --bogus\nTry 'tavrolin-record --help'.\n"},
+       "tavrolin-record: unknown option --bogus\nUsage: tavrolin-record PORT [options]\n"
+       "Try 'tavrolin-record --help' for more.\n"},
       {{}, 2, "tavrolin-record: no port given\n"},
       {{"--help"}, 0, ""},
   };
