@@ -82,6 +82,17 @@ const std::map<std::string, Setter>& ValueOptions() {
        [](Options& o, const std::string& v) {
          return SetPositive(o.close_after, "--close-after", v);
        }},
+      {"--replug-after",
+       [](Options& o, const std::string& v) {
+         if (!ParseReal(v, o.replug_after) || o.replug_after <= 0)
+           return "--replug-after wants a positive number of seconds";
+         return "";
+       }},
+      {"--link",
+       [](Options& o, const std::string& v) {
+         o.link = v;
+         return v.empty() ? "--link wants a path" : "";
+       }},
       {"--write-log",
        [](Options& o, const std::string& v) {
          o.write_log = v;
@@ -104,6 +115,9 @@ std::string CheckCombination(const Options& o) {
   if (o.count > 0 && o.close_after > 0) return "use either --count or --close-after";
   if (o.write_log.empty() && (!o.start.empty() || o.lines >= 0))
     return "--start and --lines go with --write-log";
+  if (o.replug_after > 0 && o.close_after == 0) return "--replug-after goes with --close-after";
+  if (!o.write_log.empty() && (!o.link.empty() || o.replug_after > 0))
+    return "--link and --replug-after go with the device, not --write-log";
   return "";
 }
 
@@ -138,7 +152,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
 std::string UsageText() {
   return R"(Usage: tavrolin-sim [options]
 Simulates Tavrolin's mains frequency meter on a pseudo-terminal: prints the terminal's
-path (for the program's port field) on the first line, then sends one period line
+path on the first line (and a new one at each plug-in), then sends one period line
 ("20000" CR LF: microseconds of one mains cycle) at a time, 4800 baud 8N1.
 
   --rate R          lines a second, fractional allowed (default 1); max: 68.57, the
@@ -151,6 +165,14 @@ path (for the program's port field) on the first line, then sends one period lin
   --close-after N   after N lines pull the plug: close the terminal when the next
                     line would be due and the reader has taken the lines (at most
                     3 s more), and exit
+  --replug-after S  with --close-after: S seconds after pulling the plug, plug in
+                    again on a new terminal (its path printed as a new line), send
+                    N more lines, and so on until Ctrl-C
+  --link PATH       make PATH a symbolic link to the terminal, as udev names a USB
+                    adapter: made anew at each plug-in, removed when the device is
+                    unplugged or ends. Give the recorder PATH: a terminal's own
+                    number (/dev/pts/5) is not opened again after a loss, since it
+                    goes to the next terminal anyone opens
   --wait-reader     hold the first line until someone opens the port
   --echo            also print every line to standard error, marked when nobody
                     was listening or the line did not fit the buffer
@@ -162,7 +184,8 @@ path (for the program's port field) on the first line, then sends one period lin
   --version         the version
 
 Lines sent while nobody has the port open are lost, as on a real serial line;
-what a closed port left unread is discarded before the next reader comes.
+what a closed port left unread is discarded before the next reader comes. PATH is
+replaced only when it is a link to a terminal or to nothing (one left behind).
 )";
 }
 

@@ -19,6 +19,8 @@ struct Options {
   double bad = 0;           // chance of a faulty line
   int64_t count = 0;        // 0: no limit
   int64_t close_after = 0;  // 0: never
+  double replug_after = 0;  // seconds; 0: an unplugged device stays away
+  std::string link;         // empty: no link to the terminal
   bool wait_reader = false;
   bool echo = false;
   bool help = false;

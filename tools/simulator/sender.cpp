@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <memory>
 #include <system_error>
 
+#include "tools/simulator/device_link.h"
 #include "tools/simulator/line_generator.h"
 #include "tools/simulator/pty_device.h"
 
@@ -101,14 +103,12 @@ struct Totals {
   int64_t lost_full = 0;
 };
 
-// Sends lines until the limit; returns false when stopped by a signal. `next_due` is the
-// time the line after the last one would have been sent.
-bool SendLines(const Options& options, PtyDevice& device, Pacer& pacer, std::ostream& err,
-               Totals& totals, int64_t& next_due) {
-  LineGenerator generator(options.seed, options.bad);
-  const int64_t limit = std::max(options.count, options.close_after);
+// Sends `limit` lines (0: no limit); returns false when stopped by a signal. `next_due`
+// is the time the line after the last one would have been sent.
+bool SendLines(const Options& options, LineGenerator& generator, int64_t limit, PtyDevice& device,
+               Pacer& pacer, std::ostream& err, Totals& totals, int64_t& next_due) {
   next_due = NowNs();
-  while (limit == 0 || totals.sent < limit) {
+  for (int64_t sent = 0; limit == 0 || sent < limit; ++sent) {
     const std::string text = generator.Next().text;
     const std::string bytes = text + "\r\n";
     if (!pacer.WaitUntil(next_due)) return false;
@@ -128,6 +128,42 @@ bool SendLines(const Options& options, PtyDevice& device, Pacer& pacer, std::ost
 // How long an unplug waits for a slow reader to take the last lines.
 constexpr int kTakeBoundMs = 3000;
 
+// Waits `ns` while unplugged; false when a stop signal came.
+bool StayAway(int64_t ns, const sigset_t& wait_mask) {
+  for (const int64_t end = NowNs() + ns; !g_stop && NowNs() < end;) {
+    const int64_t left = end - NowNs();
+    const timespec timeout{static_cast<time_t>(left / 1000000000),
+                           static_cast<long>(left % 1000000000)};
+    ppoll(nullptr, 0, &timeout, &wait_mask);
+  }
+  return !g_stop;
+}
+
+// One time plugged in: the device on a new terminal (behind its link) until its lines
+// are sent and taken, or until the port closes after --count. False when stopped.
+bool PlugIn(const Options& options, LineGenerator& generator, const sigset_t& wait_mask,
+            std::ostream& out, std::ostream& err, Totals& totals) {
+  PtyDevice device;
+  std::unique_ptr<DeviceLink> link;
+  if (!options.link.empty()) link = std::make_unique<DeviceLink>(options.link, device.path());
+  out << device.path() << std::endl;
+  Pacer pacer(device, wait_mask);
+  if (options.wait_reader && !pacer.WaitForReader(true)) return false;
+  int64_t next_due = 0;
+  if (!SendLines(options, generator, std::max(options.count, options.close_after), device, pacer,
+                 err, totals, next_due))
+    return false;
+  if (options.close_after > 0) {
+    if (!pacer.WaitUntil(next_due)) return false;
+    device.AwaitTaken(kTakeBoundMs);
+  } else if (options.count > 0) {
+    pacer.WaitForReader(false);
+  }
+  // The name goes before the terminal: it never leads to a number set free.
+  if (link) link->Remove();
+  return !g_stop;
+}
+
 }  // namespace
 
 int64_t LineIntervalNs(double rate, size_t bytes) {
@@ -139,23 +175,17 @@ int64_t LineIntervalNs(double rate, size_t bytes) {
 int RunDevice(const Options& options, std::ostream& out, std::ostream& err) {
   const sigset_t wait_mask = BlockStopSignals();
   try {
-    PtyDevice device;
-    out << device.path() << std::endl;
-    Pacer pacer(device, wait_mask);
-    if (options.wait_reader && !pacer.WaitForReader(true)) return 0;
+    LineGenerator generator(options.seed, options.bad);  // one sequence across replugs
     Totals totals;
-    int64_t next_due = 0;
-    if (SendLines(options, device, pacer, err, totals, next_due)) {
-      if (options.close_after > 0 && pacer.WaitUntil(next_due))
-        device.AwaitTaken(kTakeBoundMs);
-      else if (options.count > 0)
-        pacer.WaitForReader(false);
+    const int64_t away = std::llround(options.replug_after * 1e9);
+    while (PlugIn(options, generator, wait_mask, out, err, totals) && away > 0 &&
+           StayAway(away, wait_mask)) {
     }
     if (totals.lost_full > 0)
       err << "tavrolin-sim: " << totals.lost_full
           << " lines lost because the reader did not take them\n";
     return 0;
-  } catch (const std::system_error& e) {
+  } catch (const std::exception& e) {
     err << "tavrolin-sim: " << e.what() << '\n';
     return 1;
   }

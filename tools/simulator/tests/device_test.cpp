@@ -4,8 +4,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <chrono>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -204,6 +207,72 @@ TEST_F(Simulator, ALateReaderGetsCurrentLinesNotABacklog) {
     if (std::equal(got.begin(), got.end(), all.begin() + at)) offsets.push_back(at);
   ASSERT_EQ(offsets.size(), 1u) << "a run of the seeded sequence";
   EXPECT_GT(offsets[0], 8u) << "lines sent while nobody listened were handed out later";
+}
+
+// The link goes with the device, before its terminal closes, and comes back made anew
+// with the next terminal; the lines go on with the seeded sequence.
+TEST_F(Simulator, LinkGoesWithThePlugAndIsMadeAnewAtTheReplug) {
+  char dir[] = "/tmp/tavrolin-sim-link-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string link = std::string(dir) + "/meter";
+  const std::vector<std::string> all = Expected(4, 0, 10);
+  std::string terminal = Start({"--rate", "max", "--close-after", "5", "--replug-after", "0.2",
+                                "--link", link, "--seed", "4", "--wait-reader"});
+  std::vector<struct stat> made;
+  for (size_t from : {0, 5}) {
+    if (from > 0) terminal = child_->FirstLine();  // the next terminal's path
+    SCOPED_TRACE(terminal);
+    EXPECT_EQ(terminal.rfind("/dev/pts/", 0), 0u);
+    char target[256] = {};
+    ASSERT_GT(readlink(link.c_str(), target, sizeof target - 1), 0) << "the link is there";
+    EXPECT_EQ(target, terminal);
+    made.emplace_back();
+    ASSERT_EQ(lstat(link.c_str(), &made.back()), 0);
+    Port port(link);
+    ASSERT_TRUE(port.is_open());
+    EXPECT_EQ(ReadLines(port, 5),
+              std::vector<std::string>(all.begin() + from, all.begin() + from + 5));
+    std::string line;
+    EXPECT_FALSE(port.ReadLine(line)) << line;
+    EXPECT_TRUE(port.hung_up());
+    struct stat st;
+    EXPECT_NE(lstat(link.c_str(), &st), 0) << "the name goes before the terminal";
+  }
+  EXPECT_TRUE(made[0].st_ino != made[1].st_ino ||
+              made[0].st_ctim.tv_nsec != made[1].st_ctim.tv_nsec ||
+              made[0].st_ctim.tv_sec != made[1].st_ctim.tv_sec)
+      << "made anew";
+  child_->Signal(SIGINT);
+  EXPECT_EQ(child_->Wait(), 0);
+  struct stat st;
+  EXPECT_NE(lstat(link.c_str(), &st), 0) << "removed at the end";
+  rmdir(dir);
+}
+
+// What is at the link's place and not a simulator's link is left as it is.
+TEST_F(Simulator, LinkReplacesNothingButALinkLeftBehind) {
+  char dir[] = "/tmp/tavrolin-sim-link-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string file = std::string(dir) + "/file", other = std::string(dir) + "/other",
+                    left = std::string(dir) + "/left";
+  { std::ofstream(file) << "mine"; }
+  ASSERT_EQ(symlink(file.c_str(), other.c_str()), 0);
+  ASSERT_EQ(symlink("/dev/pts/no-such-terminal", left.c_str()), 0);
+  EXPECT_EQ(simtest::RunToEnd({"--count", "1", "--link", file}), 1);
+  EXPECT_EQ(simtest::RunToEnd({"--count", "1", "--link", other}), 1);
+  char target[256] = {};
+  EXPECT_GT(readlink(other.c_str(), target, sizeof target - 1), 0);
+  EXPECT_EQ(target, file);
+  std::ifstream in(file);
+  std::string text;
+  in >> text;
+  EXPECT_EQ(text, "mine");
+  EXPECT_EQ(simtest::RunToEnd({"--rate", "max", "--count", "1", "--link", left}), 0);
+  struct stat st;
+  EXPECT_NE(lstat(left.c_str(), &st), 0) << "replaced, then removed at the end";
+  unlink(other.c_str());
+  unlink(file.c_str());
+  rmdir(dir);
 }
 
 }  // namespace

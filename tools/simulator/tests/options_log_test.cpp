@@ -25,6 +25,11 @@ TEST(ParseOptions, AcceptsGoodCommandLines) {
   EXPECT_EQ(r.options.close_after, 7);
   EXPECT_TRUE(r.options.echo && r.options.wait_reader);
 
+  r = ParseOptions({"--close-after", "40", "--replug-after", "2.5", "--link", "/tmp/meter"});
+  ASSERT_EQ(r.error, "");
+  EXPECT_DOUBLE_EQ(r.options.replug_after, 2.5);
+  EXPECT_EQ(r.options.link, "/tmp/meter");
+
   r = ParseOptions({"--rate", "0.5", "--count", "3"});
   ASSERT_EQ(r.error, "");
   EXPECT_DOUBLE_EQ(r.options.rate, 0.5);
@@ -64,6 +69,12 @@ TEST(ParseOptions, RejectsBadCommandLines) {
       {"--start", "15.03.2024 14:03:27"},
       {"--frobnicate"},
       {"--write-log", "a.txt", "--start", "31.02.2024 10:00:00"},
+      {"--replug-after", "1"},
+      {"--close-after", "3", "--replug-after", "0"},
+      {"--close-after", "3", "--replug-after", "soon"},
+      {"--link", ""},
+      {"--link"},
+      {"--write-log", "a.txt", "--link", "/tmp/meter"},
   };
   for (const auto& args : cases) {
     std::string joined;
