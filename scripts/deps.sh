@@ -11,8 +11,9 @@ packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev libgtest-dev l
           googletest libbenchmark-dev libpng-dev fonts-dejavu-core fonts-liberation2
           libmosquitto-dev mosquitto mosquitto-clients openssl locales libc-l10n)
 # dpkg-shlibdeps (dpkg-dev) finds the libraries' packages, and needs file; rsvg-convert
-# renders the bitmap icons; desktop-file-validate checks the desktop entry.
-[ "${1:-}" = package ] && packages+=(dpkg-dev file librsvg2-bin desktop-file-utils)
+# renders the bitmap icons; desktop-file-validate checks the desktop entry; help2man makes
+# the manual pages from the programs' --help; lintian checks the package.
+[ "${1:-}" = package ] && packages+=(dpkg-dev file librsvg2-bin desktop-file-utils lintian help2man)
 if [ "${1:-}" = windows ]; then
   packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev wine64 socat faketime)
 fi

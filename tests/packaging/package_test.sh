@@ -57,6 +57,9 @@ expect '-rw-r--r--' /usr/share/icons/hicolor/scalable/apps/tavrolin.svg
 for size in 48 128 256; do
   expect '-rw-r--r--' "/usr/share/icons/hicolor/${size}x$size/apps/tavrolin.png"
 done
+for p in "${programs[@]}"; do expect '-rw-r--r--' "/usr/share/man/man1/$p.1.gz"; done
+expect '-rw-r--r--' /usr/share/doc/tavrolin/copyright
+expect '-rw-r--r--' /usr/share/doc/tavrolin/changelog.gz
 unit=/usr/lib/systemd/system/tavrolin-record@.service
 defaults=/etc/default/tavrolin-record
 if $recorder; then
@@ -111,7 +114,24 @@ fi
 if $cli; then
   "$root/usr/bin/tavrolin-tool" --help | grep -q '^Usage: tavrolin-tool' || fail "tavrolin-tool --help"
 fi
-note "desktop entry, icons and programs of the unpacked package work"
+version=$(dpkg-deb -f "$deb" Version)
+for p in "${programs[@]}"; do
+  [ "$("$root/usr/bin/$p" --version)" = "$p (Tavrolin) $version" ] || fail "$p --version is not $version"
+  page=$(zcat "$root/usr/share/man/man1/$p.1.gz")
+  grep -qF "$p \\- " <<<"$page" || fail "the manual page of $p does not name it"
+done
+zcat "$root/usr/share/doc/tavrolin/changelog.gz" | head -1 | grep -qF "tavrolin ($version)" ||
+  fail "the changelog's last entry is not $version"
+note "desktop entry, icons, programs, their versions and manual pages of the unpacked package work"
+
+# --- Debian's own check: no error and no warning, and the hardening it looks for
+if command -v lintian >/dev/null; then
+  lintian --no-cfg --display-info "$deb" >"$scratch/lintian" 2>&1 || true
+  ! grep -E '^[EW]: |^I: [^ ]+ hardening-' "$scratch/lintian" >&2 || fail "lintian: $(grep -cE '^[EW]: |^I: [^ ]+ hardening-' "$scratch/lintian") complaints"
+  note "lintian: no error, no warning, hardened ($(grep -c '^I: ' "$scratch/lintian") informational tags)"
+else
+  fail "lintian is not installed (scripts/deps.sh package installs it)"
+fi
 
 # --- the service unit, checked against the unpacked programs
 if ! $recorder; then
