@@ -10,8 +10,10 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "publish/mqttmessages.h"
 #include "publish/outbox.h"
@@ -25,6 +27,10 @@ using std::chrono::milliseconds;
 constexpr milliseconds kPoll{100};
 // Queued values sent in one go before incoming data is read again.
 constexpr int kBurst = 256;
+// Values handed to the connection and not yet acknowledged by the broker, at most: the
+// rest wait in the outbox, which is bounded and counts what it drops, so the library
+// never queues without bound.
+constexpr size_t kInFlight = 100;
 
 void InitLibrary() {
   static std::once_flag once;
@@ -81,6 +87,7 @@ struct MqttPublisher::Session {
   void Publish(const std::string& topic, const std::string& payload, int qos, bool retain,
                int* mid = nullptr);
   void Finish();
+  void TellUnpublished();
   std::string Broker() const { return options.host + ":" + std::to_string(options.port); }
 
   static void OnConnect(mosquitto*, void* self, int rc);
@@ -94,7 +101,7 @@ struct MqttPublisher::Session {
   mosquitto* mosq = nullptr;
   std::thread thread;
 
-  std::atomic<uint64_t> published{0}, outages{0}, attempts{0};
+  std::atomic<uint64_t> published{0}, acknowledged{0}, outages{0}, attempts{0};
   std::atomic<bool> connected{false};
 
   // The publishing thread's own.
@@ -103,7 +110,7 @@ struct MqttPublisher::Session {
   SteadyClock::time_point nextAttempt = SteadyClock::now();
   milliseconds retry;
   bool inOutage = false;
-  uint64_t droppedBefore = 0;                         // the drop count when the outage began
+  uint64_t droppedBefore = 0;                         // the drop count at the last connection
   RecordingStatus status = RecordingStatus::Stopped;  // the last one taken
   std::string statusWhy;                              // and why, when it ended by itself
   OffsetCache offsets;
@@ -113,6 +120,9 @@ struct MqttPublisher::Session {
   std::string logged;                   // the library's last error message
   int offlineMid = -1;
   bool offlineDone = false;
+  // Values sent that the broker has not acknowledged yet: the library sends them again
+  // after a reconnect, so only what the outbox dropped is lost.
+  std::set<int> unacknowledged;
 };
 
 MqttPublisher::Session::Session(const MqttOptions& o, Note outage, Note resumed)
@@ -153,6 +163,7 @@ void MqttPublisher::Session::Configure() {
   mosquitto_publish_callback_set(mosq, &Session::OnPublish);
   mosquitto_log_callback_set(mosq, &Session::OnLog);
   mosquitto_int_option(mosq, MOSQ_OPT_TCP_NODELAY, 1);  // each value leaves at once
+  mosquitto_int_option(mosq, MOSQ_OPT_SEND_MAXIMUM, static_cast<int>(kInFlight) + 2);
   const std::string offline = kOfflineText;
   if (mosquitto_will_set(mosq, statusTopic.c_str(), static_cast<int>(offline.size()),
                          offline.data(), 1, true) != MOSQ_ERR_SUCCESS)
@@ -180,10 +191,13 @@ void MqttPublisher::Session::OnConnect(mosquitto*, void* self, int rc) {
   s.connected = true;
   s.retry = s.options.firstRetry;
   s.resync = true;
+  // Counted from the last connection: a broker that stops taking values (frozen, or too
+  // slow) costs values before the connection is given up, too.
+  const uint64_t droppedBefore = std::exchange(s.droppedBefore, s.outbox.Dropped());
   if (!s.inOutage) return;
   s.inOutage = false;
   if (!s.resumedNote) return;
-  uint64_t dropped = s.outbox.Dropped() - s.droppedBefore;
+  uint64_t dropped = s.outbox.Dropped() - droppedBefore;
   s.resumedNote("MQTT: publishing to the broker at " + s.Broker() + " again; " +
                 std::to_string(dropped) + (dropped == 1 ? " value was" : " values were") +
                 " dropped while it was away.");
@@ -192,6 +206,7 @@ void MqttPublisher::Session::OnConnect(mosquitto*, void* self, int rc) {
 void MqttPublisher::Session::OnPublish(mosquitto*, void* self, int mid) {
   auto& s = *static_cast<Session*>(self);
   if (mid == s.offlineMid) s.offlineDone = true;
+  if (s.unacknowledged.erase(mid) > 0) ++s.acknowledged;
 }
 
 void MqttPublisher::Session::OnLog(mosquitto*, void* self, int level, const char* text) {
@@ -248,12 +263,16 @@ void MqttPublisher::Session::Lost(const std::string& reason) {
   if (inOutage) return;  // one note an outage, however many attempts fail
   inOutage = true;
   ++outages;
-  droppedBefore = outbox.Dropped();
   if (!outageNote) return;
+  // A refusal (a wrong password, a user not allowed) will not go away by itself.
+  const bool refused = !refusal.empty();
   outageNote(std::string("MQTT: ") +
-             (wasUp ? "the connection to the broker at " + Broker() + " was lost ("
-                    : "no connection to the broker at " + Broker() + " (") +
-             Bare(reason) + "). Recording and the log go on; publishing resumes when it is back.");
+             (refused ? "the broker at " + Broker() + " refused the connection ("
+              : wasUp ? "the connection to the broker at " + Broker() + " was lost ("
+                      : "no connection to the broker at " + Broker() + " (") +
+             Bare(reason) + "). Recording and the log go on; " +
+             (refused ? "the connection is tried again, each time after a longer pause."
+                      : "publishing resumes when it is back."));
 }
 
 void MqttPublisher::Session::Send() {
@@ -263,7 +282,9 @@ void MqttPublisher::Session::Send() {
       Publish(DiscoveryTopic(options.topic), DiscoveryMessage(options.topic), 1, true);
     Publish(statusTopic, StatusMessage(status, statusWhy), 1, true);
   }
-  for (int n = 0; n < kBurst && link == Link::Up && !mosquitto_want_write(mosq); ++n) {
+  for (int n = 0; n < kBurst && link == Link::Up && !mosquitto_want_write(mosq) &&
+                  unacknowledged.size() < kInFlight;
+       ++n) {
     std::optional<OutboxEntry> e = outbox.Take();
     if (!e) break;
     SendEntry(*e);
@@ -278,12 +299,29 @@ void MqttPublisher::Session::SendEntry(const OutboxEntry& e) {
     return;
   }
   std::string payload = FrequencyMessage(e.when, offsets.At(e.when), e.value, e.frequency);
-  int rc = mosquitto_publish(mosq, nullptr, valueTopic.c_str(), static_cast<int>(payload.size()),
-                             payload.data(), 0, false);
-  if (rc == MOSQ_ERR_SUCCESS)
+  int mid = 0;
+  int rc = mosquitto_publish(mosq, &mid, valueTopic.c_str(), static_cast<int>(payload.size()),
+                             payload.data(), 1, false);
+  if (rc == MOSQ_ERR_SUCCESS) {
     ++published;
-  else
+    unacknowledged.insert(mid);
+  } else {
     outbox.CountDropped(1);
+  }
+}
+
+// What the broker never took since the last connection is said at the end, so that the
+// count of values published is true: the values dropped while it was away or slow,
+// those still queued and those it did not acknowledge.
+void MqttPublisher::Session::TellUnpublished() {
+  uint64_t queued = 0;
+  while (std::optional<OutboxEntry> e = outbox.Take()) queued += e->isStatus ? 0 : 1;
+  outbox.CountDropped(queued);
+  const uint64_t lost = outbox.Dropped() - droppedBefore + unacknowledged.size();
+  if (lost == 0 || !outageNote) return;
+  outageNote("MQTT: " + std::to_string(lost) + (lost == 1 ? " value" : " values") +
+             " did not reach the broker at " + Broker() +
+             " (dropped while it was away or too slow, or not acknowledged by the end).");
 }
 
 void MqttPublisher::Session::Publish(const std::string& topic, const std::string& payload, int qos,
@@ -296,12 +334,15 @@ void MqttPublisher::Session::Publish(const std::string& topic, const std::string
 // is gone (no last will is sent for a connection closed in order).
 void MqttPublisher::Session::Finish() {
   const SteadyClock::time_point deadline = SteadyClock::now() + options.finishWait;
-  auto pending = [&] { return resync || outbox.Size() > 0 || mosquitto_want_write(mosq); };
+  auto pending = [&] {
+    return resync || outbox.Size() > 0 || !unacknowledged.empty() || mosquitto_want_write(mosq);
+  };
   while (link != Link::Down && SteadyClock::now() < deadline &&
          (link == Link::Connecting || pending())) {
     Loop(link == Link::Up && !mosquitto_want_write(mosq) ? milliseconds(0) : milliseconds(10));
     if (link == Link::Up) Send();
   }
+  TellUnpublished();
   if (link != Link::Up) return;
   const std::string offline = kOfflineText;
   Publish(statusTopic, offline, 1, true, &offlineMid);
@@ -331,6 +372,7 @@ void MqttPublisher::RecordingEnded(const std::string& why) {
 MqttPublisher::Counts MqttPublisher::Tally() const {
   Counts c;
   c.published = session_->published;
+  c.acknowledged = session_->acknowledged;
   c.dropped = session_->outbox.Dropped();
   c.outages = session_->outages;
   c.attempts = session_->attempts;

@@ -1,12 +1,16 @@
 // Publishes a live recording to an MQTT broker: each accepted value to <topic>/frequency
-// (QoS 0, not retained), the recorder's state to <topic>/status (retained, "offline" as
+// (QoS 1, not retained), the recorder's state to <topic>/status (retained, "offline" as
 // the last will and at the end), and on request Home Assistant's discovery config.
 //
 // Recording never waits for the broker: the recorder's calls only put into a bounded
 // outbox; a thread of the publisher's own connects, sends and reconnects with a growing
 // pause. A broker that is away costs values on the broker only (the oldest queued ones
-// are dropped and counted), never in the log. An outage is told once when it begins and
-// once when publishing resumes, through notes that may be called on that thread.
+// are dropped and counted), never in the log. A value counts as published once the
+// broker has acknowledged it: one handed on as the connection failed is sent again after
+// the reconnect (a subscriber may then see it twice), so the count of values dropped is
+// all that is lost. An outage is told once when it begins and once when publishing
+// resumes, and values never acknowledged by the end once then, through notes that may be
+// called on that thread.
 #pragma once
 
 #include <cstdint>
@@ -37,10 +41,11 @@ class MqttPublisher : public RecordingObserver {
   void RecordingEnded(const std::string& why) override;
 
   struct Counts {
-    uint64_t published = 0;  // values handed to the connection
-    uint64_t dropped = 0;    // values given up while the broker was away or slow
-    uint64_t outages = 0;    // times the broker could not be reached or went away
-    uint64_t attempts = 0;   // connections tried
+    uint64_t published = 0;     // values handed to the connection
+    uint64_t acknowledged = 0;  // of those, the ones the broker confirmed
+    uint64_t dropped = 0;       // values given up while the broker was away or slow
+    uint64_t outages = 0;       // times the broker could not be reached or went away
+    uint64_t attempts = 0;      // connections tried
     bool connected = false;
   };
   Counts Tally() const;

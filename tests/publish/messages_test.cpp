@@ -99,9 +99,20 @@ TEST(MessageTexts, DiscoveryConfig) {
 }
 
 TEST(MessageTexts, DiscoveryEscapesTheTopicInJson) {
-  std::string json = DiscoveryMessage("meters/\"hall\"\\1");
-  EXPECT_NE(json.find(R"("state_topic":"meters/\"hall\"\\1/frequency")"), std::string::npos)
-      << json;
+  const struct {
+    std::string topic, inJson;
+  } cases[] = {
+      {"meters/\"hall\"\\1", R"(meters/\"hall\"\\1)"},
+      {"meters/a\x1f"
+       "b\x01",
+       R"(meters/a\u001fb\u0001)"},
+      {"meters/tab\there", R"(meters/tab\u0009here)"},
+  };
+  for (const auto& c : cases) {
+    std::string json = DiscoveryMessage(c.topic);
+    EXPECT_NE(json.find("\"state_topic\":\"" + c.inJson + "/frequency\""), std::string::npos)
+        << json;
+  }
   EXPECT_EQ(DiscoveryTopic("meters/\"hall\"\\1"),
             "homeassistant/sensor/meters__hall__1/frequency/config");
 }

@@ -5,6 +5,8 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -15,6 +17,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "live/liverecorder.h"
@@ -161,10 +164,12 @@ class Publishing : public ::testing::Test {
     EXPECT_TRUE(view.reports.empty()) << view.reports.front();
   }
 
- private:
-  std::filesystem::path previous_;
+ protected:
   std::mutex notesMutex_;
   std::vector<std::string> outages_, resumes_;
+
+ private:
+  std::filesystem::path previous_;
 };
 
 // Options that cannot work are refused before anything is sent, with a message that
@@ -372,6 +377,138 @@ TEST_F(Publishing, SlowBrokerCostsTheRecordingNothing) {
   ExpectLogComplete();
 }
 
+// A program the test needs, or a skip that names it.
+#define REQUIRE_PROGRAM(path, name)     \
+  std::string path = FindProgram(name); \
+  if (path.empty()) GTEST_SKIP() << name " is not installed; this test does not run."
+
+int RunProgram(const std::vector<std::string>& argv, const std::string& log) {
+  pid_t pid = Spawn(argv, log);
+  int status = -1;
+  if (pid > 0) waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A broker frozen (its process stopped) for longer than the keep-alive drops the
+// connection with what it had not taken: the values are sent again after the reconnect,
+// so the subscriber holds every value but those the report says were dropped.
+TEST_F(Publishing, FrozenBrokerIsReportedTruly) {
+  ASSERT_TRUE(broker->Start()) << broker->Log();
+  TestSubscriber sub(broker->port, {values}, "tavrolin-test-frozen");
+  ASSERT_TRUE(sub.WaitSubscribed());
+  MqttOptions o = Options();
+  o.queueCapacity = 64;
+  Publish(o);
+  ASSERT_TRUE(WaitFor([&] { return publisher->Tally().connected; }));
+  StartRecording();
+  Feed(20);
+  ASSERT_TRUE(sub.WaitCount(values, 20));
+
+  broker->Pause();
+  // Values go on at about the line's pace until the publisher gives the connection up.
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        Feed(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return !Outages().empty();
+      },
+      std::chrono::seconds(60)));
+  Feed(100);  // while away: the outbox keeps the newest
+  broker->Resume();
+  ASSERT_TRUE(WaitFor([&] { return Resumes().size() == 1; })) << Outages()[0];
+  ASSERT_TRUE(sub.WaitLast(values, Expected(sent - 1)));  // what was kept has gone
+  Feed(5);
+  ASSERT_TRUE(sub.WaitLast(values, Expected(sent - 1)));
+
+  const std::string resumed = Resumes()[0];
+  size_t at = resumed.find("again; ");
+  ASSERT_NE(at, std::string::npos) << resumed;
+  const int dropped = std::stoi(resumed.substr(at + 7));
+  EXPECT_GT(dropped, 0) << resumed;
+  auto distinct = [&] {
+    std::vector<std::string> got = Payloads(sub.On(values));
+    std::sort(got.begin(), got.end());
+    return static_cast<int>(std::unique(got.begin(), got.end()) - got.begin());
+  };
+  EXPECT_TRUE(WaitFor([&] { return distinct() + dropped >= sent; }))
+      << distinct() << " received, " << dropped << " reported dropped, of " << sent;
+  EXPECT_EQ(distinct() + dropped, sent);
+  EXPECT_EQ(publisher->Tally().dropped, static_cast<uint64_t>(dropped));
+  std::vector<std::string> expected = ExpectedRange(0, sent);
+  for (const std::string& p : Payloads(sub.On(values)))
+    EXPECT_NE(std::find(expected.begin(), expected.end(), p), expected.end()) << p;
+  live.Stop();
+  ExpectLogComplete();
+}
+
+// Each outage's note counts its own drops: a second outage while nothing is recorded
+// drops nothing.
+TEST_F(Publishing, EachResumeCountsItsOwnOutage) {
+  ASSERT_TRUE(broker->Start()) << broker->Log();
+  MqttOptions o = Options();
+  o.queueCapacity = 16;
+  Publish(o);
+  ASSERT_TRUE(WaitFor([&] { return publisher->Tally().connected; }));
+  StartRecording();
+  broker->Stop();
+  ASSERT_TRUE(WaitFor([&] { return Outages().size() == 1; }));
+  Feed(50);
+  ASSERT_TRUE(broker->Start()) << broker->Log();
+  ASSERT_TRUE(WaitFor([&] { return Resumes().size() == 1; }));
+  EXPECT_NE(Resumes()[0].find("again; 34 values were dropped"), std::string::npos) << Resumes()[0];
+  broker->Stop();
+  ASSERT_TRUE(WaitFor([&] { return Outages().size() == 2; }));
+  ASSERT_TRUE(broker->Start()) << broker->Log();
+  ASSERT_TRUE(WaitFor([&] { return Resumes().size() == 2; }));
+  EXPECT_NE(Resumes()[1].find("again; 0 values were dropped"), std::string::npos) << Resumes()[1];
+}
+
+// Attempts that fail come less and less often: the first six take at least the pauses
+// between them (20, 40, 80, 160 ms, then 200 each), however fast each one fails, also
+// when the broker refuses the login.
+TEST_F(Publishing, FailedAttemptsBackOff) {
+  REQUIRE_PROGRAM(passwd, "mosquitto_passwd");
+  ASSERT_EQ(RunProgram({passwd, "-b", "-c", dir.File("broker/passwords"), "meter", "right"},
+                       dir.File("passwd.log")),
+            0);
+  int authPort = broker->AddListener("allow_anonymous false\npassword_file " +
+                                     dir.File("broker/passwords") + "\n");
+  ASSERT_TRUE(broker->Start()) << broker->Log();
+  dir.Write("wrong.pw", "wrong\n");
+  const struct {
+    const char* what;
+    int port;
+    bool login;
+    const char* note;
+  } cases[] = {
+      {"nobody listening", FreePort(), false, "no connection to the broker at "},
+      {"a refused login", authPort, true, "refused the connection (Connection Refused: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MqttOptions o = Options();
+    o.port = c.port;
+    if (c.login) {
+      o.user = "meter";
+      o.passwordFile = dir.File("wrong.pw");
+    }
+    auto begin = std::chrono::steady_clock::now();
+    Publish(o);
+    ASSERT_TRUE(WaitFor([&] { return publisher->Tally().attempts >= 6; }));
+    EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(500));
+    ASSERT_EQ(Outages().size(), 1u);
+    EXPECT_NE(Outages()[0].find(c.note), std::string::npos) << Outages()[0];
+    if (c.login) {
+      EXPECT_NE(Outages()[0].find("tried again, each time after a longer pause"), std::string::npos)
+          << Outages()[0];
+    }
+    live.RemoveObserver(publisher.get());
+    publisher.reset();
+    std::lock_guard<std::mutex> lock(notesMutex_);
+    outages_.clear();
+  }
+}
+
 struct WrongBroker {
   const char* what;
   const char* host;
@@ -431,18 +568,6 @@ INSTANTIATE_TEST_SUITE_P(Publishing, WrongBrokers,
                                            WrongBroker{"NobodyListening", "127.0.0.1", 0},
                                            WrongBroker{"SilentListener", "127.0.0.1", -1}),
                          [](const auto& info) { return std::string(info.param.what); });
-
-// A program the test needs, or a skip that names it.
-#define REQUIRE_PROGRAM(path, name)     \
-  std::string path = FindProgram(name); \
-  if (path.empty()) GTEST_SKIP() << name " is not installed; this test does not run."
-
-int RunProgram(const std::vector<std::string>& argv, const std::string& log) {
-  pid_t pid = Spawn(argv, log);
-  int status = -1;
-  if (pid > 0) waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 TEST_F(Publishing, UserAndPasswordFromTheFile) {
   REQUIRE_PROGRAM(passwd, "mosquitto_passwd");

@@ -117,11 +117,12 @@ std::string RecordUsage() {
       "Events (opened, lost, back, new log, write errors) are printed on standard error.\n"
       "\n"
       "With --mqtt every accepted value is also published to TOPIC/frequency as JSON\n"
-      "(QoS 0) and the recorder's state to TOPIC/status (retained, \"offline\" at the end or\n"
+      "(QoS 1) and the recorder's state to TOPIC/status (retained, \"offline\" at the end or\n"
       "when the connection breaks). Recording never waits for the broker: while it is\n"
       "away the newest values are kept for it, older ones dropped and counted, and each\n"
-      "outage is printed once when it begins and once when publishing resumes. The\n"
-      "password is read from its file and is never printed.\n"
+      "outage is printed once when it begins and once when publishing resumes, with the\n"
+      "values dropped; values not acknowledged are sent again, and what the broker never\n"
+      "took is printed at the end. The password is read from its file and is never printed.\n"
       "\n"
       "Options:\n";
   auto left = [](const OptionEntry& option) {

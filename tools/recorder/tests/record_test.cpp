@@ -690,7 +690,13 @@ TEST_F(RecordPublishing, EveryValueThroughABrokerRestart) {
   std::vector<mqtttest::Message> states = sub.On(status);
   ASSERT_GE(states.size(), 2u);
   EXPECT_EQ(states[states.size() - 2].payload, "stopped");
-  EXPECT_EQ(Periods(sub.On(values)), device.Sent().substr(7));
+  // Values the broker had not acknowledged when it went are sent again: each arrives, in
+  // order, and some perhaps twice.
+  std::string periods = Periods(sub.On(values)), once;
+  for (size_t at = 0; at < periods.size(); at += 7)
+    if (once.empty() || periods.compare(at, 5, once, once.size() - 7, 5) > 0)
+      once += periods.substr(at, 7);
+  EXPECT_EQ(once, device.Sent().substr(7));
   EXPECT_EQ(Logged(), device.Sent().substr(7));
   EXPECT_EQ(Count(rec.Err(), "MQTT:"), 2) << rec.Err();  // the outage, then its end
 }
@@ -721,6 +727,10 @@ TEST_F(RecordPublishing, LastWillWhenTheRecorderIsKilled) {
   rec.Signal(SIGKILL);
   rec.Wait();
   ASSERT_TRUE(sub.WaitLast("rec/meter/status", "offline"));
+  // The last will is retained: who subscribes later learns it too.
+  mqtttest::TestSubscriber later(broker->port, {"rec/meter/status"});
+  ASSERT_TRUE(later.WaitLast("rec/meter/status", "offline"));
+  EXPECT_TRUE(later.On("rec/meter/status").back().retained);
 }
 
 // A broker that cannot be had, or options that cannot work: said once, and the recording
@@ -729,12 +739,16 @@ TEST_F(RecordPublishing, RecordingUnaffectedWithoutABroker) {
   struct Case {
     std::vector<std::string> options;
     std::string line;
+    std::string end;  // the last line about publishing, "" when none
   } cases[] = {
       {{"--mqtt", "broker.invalid"},
-       "MQTT: no connection to the broker at broker.invalid:1883 (host name not found)."},
+       "MQTT: no connection to the broker at broker.invalid:1883 (host name not found).",
+       "MQTT: 29 values did not reach the broker at broker.invalid:1883 (dropped while it was "
+       "away or too slow, or not acknowledged by the end).\n"},
       {{"--mqtt", Broker(), "--mqtt-user", "meter", "--mqtt-password-file", dir.File("nope")},
        "MQTT: the password file " + dir.File("nope") +
-           " cannot be read. Recording without publishing."},
+           " cannot be read. Recording without publishing.",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -750,7 +764,10 @@ TEST_F(RecordPublishing, RecordingUnaffectedWithoutABroker) {
     rec.Signal(SIGTERM);
     EXPECT_EQ(rec.Wait(), 0) << rec.Err();
     EXPECT_EQ(Logged(), device.Sent().substr(7));
-    EXPECT_EQ(Count(rec.Err(), "MQTT:"), 1) << rec.Err();
+    EXPECT_EQ(Count(rec.Err(), "MQTT:"), c.end.empty() ? 1 : 2) << rec.Err();
+    if (!c.end.empty()) {
+      EXPECT_NE(rec.Err().find(c.end), std::string::npos) << rec.Err();
+    }
   }
 }
 
