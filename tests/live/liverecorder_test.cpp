@@ -17,6 +17,22 @@
 #include "tests/support/filesizelimit.h"
 #include "tests/support/tempdir.h"
 
+#ifndef _WIN32
+#include <dlfcn.h>
+
+#include <atomic>
+
+// Every request to put a file's data on the disk, counted on its way to the system.
+static std::atomic<int> gDiskSyncs{0};
+
+extern "C" int fdatasync(int fd) {
+  using Sync = int (*)(int);
+  static const Sync real = reinterpret_cast<Sync>(dlsym(RTLD_NEXT, "fdatasync"));
+  ++gDiskSyncs;
+  return real(fd);
+}
+#endif
+
 namespace {
 
 const char* const kHeader = "15.03.2024 14:03:27\r\n";
@@ -617,6 +633,27 @@ TEST_F(DiskFull, StopWhileFullEndsTheLogOnItsLastWholeLine) {
   EXPECT_EQ(view.status, "");
 }
 
+// A log that holds a single value when the disk fills keeps it: only a log with none is
+// removed.
+TEST_F(DiskFull, ALogOfOneValueIsKeptAfterTheGap) {
+  StartPrimed();
+  Values(1);
+  limit.Set(10);  // not even the header goes whole
+  live.Tick();
+  ASSERT_EQ(view.reports.size(), 1u);
+  Values(3);
+  At(14, 3, 35);
+  limit.Lift();
+  live.Tick();
+  ASSERT_EQ(view.reports.size(), 2u);
+  EXPECT_EQ(view.reports[1],
+            "3 values could not be written between 14:03:27 and 14:03:35: disk full");
+  Values(1);
+  live.Stop();
+  EXPECT_EQ(Logs(), (std::vector<std::string>{kLog, "NetzLog_20240315_140335.txt"}));
+  EXPECT_EQ(dir.Read(kLog), kHeader + sent.substr(0, 7));
+}
+
 TEST_F(DiskFull, DeviceLostWhileFullResumesOnceBothAreBack) {
   limit.Set(100);
   StartPrimed();
@@ -715,6 +752,32 @@ TEST_F(DiskFull, ALogThatCannotBeCreatedAtMidnightIsTriedAgain) {
                                               "NetzLog_20240315_000005.txt"}));
   EXPECT_EQ(Logged(), sent.substr(0, 7) + sent.substr(4 * 7));
   EXPECT_EQ(s.StartHour, 0);
+}
+
+// The log reaches the disk a minute after it was last put there, and not before, nor
+// when nothing new was written.
+TEST_F(LiveCore, TheLogReachesTheDiskOnceAMinute) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the disk's requests are counted on their way to POSIX systems only";
+#else
+  StartPrimed();
+  Receive("20000\r\n");
+  const int before = gDiskSyncs;
+  const struct {
+    int h, m, sec;
+    bool value;  // one arrives first
+    int syncs;   // since the start
+  } steps[] = {
+      {14, 3, 28, false, 0}, {14, 4, 26, true, 0}, {14, 4, 27, false, 1}, {14, 5, 0, true, 1},
+      {14, 5, 27, false, 2}, {14, 7, 0, false, 2}, {14, 7, 1, true, 3},
+  };
+  for (const auto& step : steps) {
+    At(step.h, step.m, step.sec);
+    if (step.value) Receive("20000\r\n");
+    live.Tick();
+    EXPECT_EQ(gDiskSyncs - before, step.syncs) << step.h << ":" << step.m << ":" << step.sec;
+  }
+#endif
 }
 
 TEST_F(LiveCore, ObserversHearAcceptedValuesAndStatus) {

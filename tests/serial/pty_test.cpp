@@ -112,6 +112,21 @@ TEST_F(PtyTest, UnreadBytesDoNotRepeatTheNotificationNewBytesDo) {
   EXPECT_EQ("123456", ReadAll());
 }
 
+// A Stop leaves nothing behind for the next Start: what the device sent and nobody read
+// is gone with the close, so it can never join the first line of the next recording.
+TEST_F(PtyTest, BytesNobodyReadAreGoneAfterCloseAndOpen) {
+  int waiting = 0;
+  comm.OnRxChar = [&](TObject*, int count) { waiting = count; };
+  comm.Open();
+  Send("19990\r\n200");
+  RunUntil([&] { return waiting == 10; });
+  comm.Close();
+  comm.Open();
+  Send("20000\r\n");
+  RunUntil([&] { return waiting == 7; });
+  EXPECT_EQ("20000\r\n", ReadAll());
+}
+
 TEST_F(PtyTest, LineSettingsReachTheTerminal) {
   comm.SetBaudRate(br4800);
   comm.Open();
