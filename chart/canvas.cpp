@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "chart/font11.h"
+#include "chart/wide.h"
 
 namespace chart {
 
@@ -15,8 +16,6 @@ const Rgb kPalette[16] = {
 };
 
 namespace {
-
-using Wide = __int128;  // products of two 33-bit distances
 
 // Sets a pixel given in wide coordinates; anything outside the bitmap is dropped.
 void Plot(TBitmap& bmp, int64_t x, int64_t y, TColor c) {

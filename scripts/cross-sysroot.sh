@@ -39,7 +39,7 @@ if [ -z "$packages" ] && ! apt-cache show "qt6-base-dev:$arch" >/dev/null 2>&1; 
 fi
 [ -n "$packages" ] || { echo "cross-sysroot.sh: apt lists no $arch packages" >&2; exit 1; }
 
-if [ -f "$base/packages" ] && [ "$(cat "$base/packages")" = "$packages" ] && [ -d "$root" ]; then
+if [ -f "$base/packages" ] && [ "$(cat "$base/packages")" = "$packages" ] && [ -f "$root/var/lib/dpkg/arch" ]; then
   echo "$root"
   exit 0
 fi
@@ -71,6 +71,29 @@ done
 find "$root.new" -type l -lname '/*' | while read -r link; do
   target=$(readlink "$link")
   ln -sfn "$(realpath -m --relative-to="$(dirname "$link")" "$root.new$target")" "$link"
+done
+# A package database of the folder's own, for dpkg-shlibdeps (DPKG_ADMINDIR): which package
+# holds which of its libraries, and their symbols and shlibs files.
+admin=$root.new/var/lib/dpkg
+mkdir -p "$admin/info" "$admin/updates"
+: >"$admin/status"
+: >"$admin/available"
+echo 1 >"$admin/info/format"  # info files named package:architecture
+printf '%s\n' "$(dpkg --print-architecture)" "$arch" >"$admin/arch"
+for p in $packages; do
+  name=${p%%:*} version=${p#*=}
+  deb=$(echo "$base/debs/${name}_${version//:/%3a}_"*.deb)
+  info=$name
+  [ "$(dpkg-deb -f "$deb" Multi-Arch)" = same ] && info=$name:$arch
+  { dpkg-deb -f "$deb" | grep -v '^Status:'; echo "Status: install ok installed"; echo; } >>"$admin/status"
+  dpkg-deb -c "$deb" | awk '{print $6}' | sed "s|^\./|$root/|; s|/\$||" |
+    sed "s|^$root/lib/|$root/usr/lib/|" >"$admin/info/$info.list"
+  mkdir -p "$base/control"
+  rm -rf "$base/control/$name"
+  dpkg-deb -e "$deb" "$base/control/$name"
+  for f in symbols shlibs; do
+    [ -f "$base/control/$name/$f" ] && cp "$base/control/$name/$f" "$admin/info/$info.$f"
+  done
 done
 rm -rf "$root"
 mv "$root.new" "$root"

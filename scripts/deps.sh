@@ -14,6 +14,11 @@ packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev libgtest-dev l
 # renders the bitmap icons; desktop-file-validate checks the desktop entry; help2man makes
 # the manual pages from the programs' --help; lintian checks the package.
 [ "${1:-}" = package ] && packages+=(dpkg-dev file librsvg2-bin desktop-file-utils lintian help2man)
+# "deps.sh cross": Debian's cross compilers for arm64 and armhf and qemu to run what
+# they build (the target's libraries come from scripts/cross-sysroot.sh). Not the
+# crossbuild-essential packages: their dpkg-cross would upgrade this machine's perl.
+[ "${1:-}" = cross ] && packages+=(g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user-static
+                                   binutils-aarch64-linux-gnu binutils-arm-linux-gnueabihf)
 if [ "${1:-}" = windows ]; then
   packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev wine64 socat faketime)
 fi

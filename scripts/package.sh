@@ -2,22 +2,43 @@
 # Installs what is missing, builds Tavrolin in Release without tests and makes the Debian
 # package. Only the package's path goes to standard output; the build's own output goes to
 # standard error. The build folder is build-package, or $1.
+#
+# "package.sh --arch arm64 [dir]" (or armhf) cross-builds the package for that machine
+# (a Raspberry Pi) into build-package-arm64: Debian's cross compiler, the target's
+# libraries from scripts/cross-sysroot.sh, and dpkg-shlibdeps run against that folder's
+# own package database, so that Depends names the target's library packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+arch=""
+if [ "${1:-}" = --arch ]; then
+  arch=${2:?package.sh: --arch arm64 or --arch armhf}
+  shift 2
+  [ -f "cmake/linux-$arch.cmake" ] || { echo "package.sh: no cross build for '$arch'" >&2; exit 2; }
+fi
 scripts/deps.sh package >&2
-dir=${1:-build-package}
+dir=${1:-build-package${arch:+-$arch}}
+cross=()
+env=()
+if [ -n "$arch" ]; then
+  scripts/deps.sh cross >&2
+  sysroot=$(scripts/cross-sysroot.sh "$arch")
+  cross=(-DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/linux-$arch.cmake" -DTAVROLIN_SYSROOT="$sysroot")
+  env=(DPKG_ADMINDIR="$sysroot/var/lib/dpkg" DEB_HOST_ARCH="$arch")
+fi
 
-# Debian's hardening: fortified functions, stack protector, full RELRO and bind-now.
+# Debian's hardening: fortified functions, stack protector, full RELRO and bind-now
+# (the target's flags for a cross build).
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+[ -n "$arch" ] && export DEB_HOST_ARCH="$arch"
 cppflags=$(dpkg-buildflags --get CPPFLAGS)
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DTAVROLIN_TESTS=OFF -DTAVROLIN_BENCH=OFF \
   -DCMAKE_INSTALL_PREFIX=/usr \
   -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $cppflags" \
   -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
-  -DCMAKE_SHARED_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >&2
+  -DCMAKE_SHARED_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" "${cross[@]}" >&2
 cmake --build "$dir" -j"$(nproc)" >&2
 rm -f "$dir"/tavrolin_*.deb
-(cd "$dir" && cpack -G DEB >&2)
+(cd "$dir" && env "${env[@]}" cpack -G DEB >&2)
 deb=("$dir"/tavrolin_*.deb)
 [ -f "${deb[0]}" ] || { echo "package.sh: cpack made no package" >&2; exit 1; }
 realpath "${deb[0]}"

@@ -2,7 +2,7 @@
 # Installs what is missing, builds Tavrolin with its tests and runs every test: the
 # normal build, then the AddressSanitizer + UndefinedBehaviorSanitizer build, then the
 # serial thread tests under ThreadSanitizer, then (with clang) a short fuzzing run, then
-# the Debian package, then the Windows build under Wine.
+# the Debian package, then arm64 and armhf under qemu, then the Windows build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh package
@@ -39,6 +39,14 @@ if command -v clang++ >/dev/null; then tests/fuzz/smoke.sh; fi
 # The Debian package: its contents, an unpacked copy, and (as root) an install and removal.
 echo "=== build-package"
 tests/packaging/package_test.sh
+
+# A Raspberry Pi's architectures: the equality tests and tavrolin-tool's outputs under
+# qemu, compared with this machine's, and each architecture's package (the full emulated
+# suites: scripts/cross-test.sh ARCH --all).
+for arch in arm64 armhf; do
+  bash scripts/cross-test.sh "$arch"
+  tests/packaging/cross_package_test.sh "$arch"
+done
 
 # The Qt-free libraries and their tests cross-built for Windows and run under Wine.
 bash scripts/build-windows.sh

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Cross-builds Tavrolin for a Raspberry Pi's architecture and runs it under qemu-user:
+#   bash scripts/cross-test.sh arm64|armhf         the equality tests (below)
+#   bash scripts/cross-test.sh arm64|armhf --all   every test program under emulation
+# The equality tests: the arithmetic (every period, the chart's mapping for the golden
+# charts' pixels and values, against the fingerprints taken on a PC), the chart tests with
+# the golden chart, and tavrolin-tool's render (BMP, PNG), stats and csv of the simulator's
+# day log, byte for byte the same as this machine's build gives. The build folder is
+# build-<arch>; this machine's tools come from build-cross-host.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+arch=${1:?usage: cross-test.sh arm64|armhf [--all]}
+all=false
+[ "${2:-}" = --all ] && all=true
+[ -f "cmake/linux-$arch.cmake" ] || { echo "cross-test.sh: no cross build for '$arch'" >&2; exit 2; }
+scripts/deps.sh cross
+sysroot=$(scripts/cross-sysroot.sh "$arch")
+jobs=$(nproc)
+export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
+build=build-$arch
+host=build-cross-host
+
+echo "=== $build"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVROLIN_BENCH=OFF \
+  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/linux-$arch.cmake" -DTAVROLIN_SYSROOT="$sysroot" >/dev/null
+if $all; then
+  cmake --build "$build" -j"$jobs"
+  (cd "$build" && ctest --output-on-failure -j"$jobs" --timeout 900)
+  exit
+fi
+tests=(platform_tests live_core_tests replay_core_tests chart_tests)
+cmake --build "$build" -j"$jobs" --target "${tests[@]}" tavrolin-tool
+qemu=$(sed -n 's/^set(TAVROLIN_QEMU \(.*\))$/\1/p' "cmake/linux-$arch.cmake")
+run() { "$qemu" -L "$sysroot" "$@"; }
+for t in platform/platform_tests live/live_core_tests replay/replay_core_tests chart/chart_tests; do
+  echo "--- $arch: $t"
+  # qemu-user does not pass on the serial line settings' ioctls (ENOSYS) for the
+  # reconnect cases' pseudo-terminals; the full run (--all) shows them.
+  run "$build/tests/$t" --gtest_brief=1 --gtest_filter=-PtyReconnect.*
+done
+
+# The tool's outputs against this machine's, for the simulator's day log.
+cmake -S . -B "$host" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVROLIN_TESTS=OFF \
+  -DTAVROLIN_BENCH=OFF >/dev/null
+cmake --build "$host" -j"$jobs" --target tavrolin-tool tavrolin-sim >/dev/null
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+log=$work/NetzLog_20240315_000000.txt
+"$host/tools/simulator/tavrolin-sim" --write-log "$log" --start "15.03.2024 00:00:00" --seed 1
+for side in pc "$arch"; do
+  mkdir "$work/$side"
+  tool=("$host/tools/cli/tavrolin-tool")
+  [ "$side" = pc ] || tool=(run "$build/tools/cli/tavrolin-tool")
+  "${tool[@]}" render "$log" -o "$work/$side/day.bmp" >/dev/null
+  "${tool[@]}" render "$log" -o "$work/$side/day.png" >/dev/null
+  "${tool[@]}" stats "$log" >"$work/$side/stats.txt"
+  "${tool[@]}" csv "$log" >"$work/$side/day.csv"
+done
+for f in day.bmp day.png stats.txt day.csv; do
+  cmp "$work/pc/$f" "$work/$arch/$f" || { echo "cross-test.sh: $arch's $f differs" >&2; exit 1; }
+done
+echo "--- $arch: render (BMP, PNG), stats and csv of a day's log: the same bytes as on this machine"
