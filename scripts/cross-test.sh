@@ -29,7 +29,7 @@ if $all; then
   exit
 fi
 tests=(platform_tests live_core_tests replay_core_tests chart_tests)
-cmake --build "$build" -j"$jobs" --target "${tests[@]}" tavrolin-tool
+cmake --build "$build" -j"$jobs" --target "${tests[@]}" tavrolin-tool tavrolin-record
 qemu=$(sed -n 's/^set(TAVROLIN_QEMU \(.*\))$/\1/p' "cmake/linux-$arch.cmake")
 run() { "$qemu" -L "$sysroot" "$@"; }
 for t in platform/platform_tests live/live_core_tests replay/replay_core_tests chart/chart_tests; do
@@ -42,7 +42,7 @@ done
 # The tool's outputs against this machine's, for the simulator's day log.
 cmake -S . -B "$host" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVROLIN_TESTS=OFF \
   -DTAVROLIN_BENCH=OFF >/dev/null
-cmake --build "$host" -j"$jobs" --target tavrolin-tool tavrolin-sim >/dev/null
+cmake --build "$host" -j"$jobs" --target tavrolin-tool tavrolin-sim tavrolin-record >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 log=$work/NetzLog_20240315_000000.txt
@@ -60,3 +60,30 @@ for f in day.bmp day.png stats.txt day.csv; do
   cmp "$work/pc/$f" "$work/$arch/$f" || { echo "cross-test.sh: $arch's $f differs" >&2; exit 1; }
 done
 echo "--- $arch: render (BMP, PNG), stats and csv of a day's log: the same bytes as on this machine"
+
+# The recorder on the same byte stream from a pseudo-terminal (faulty lines among the
+# good ones): the same values logged. The simulator pulls the plug once the recorder has
+# taken every line, and the recorder, which does not reopen a pseudo-terminal, ends its log
+# and exits.
+record() {  # <side> <recorder command...>
+  local side=$1
+  shift
+  mkdir "$work/rec-$side"
+  coproc sim { exec "$host/tools/simulator/tavrolin-sim" --seed 11 --bad 0.2 --rate 60 \
+    --close-after 600 --wait-reader; }
+  local pty
+  read -r -t 10 pty <&"${sim[0]}" || { echo "cross-test.sh: no simulator" >&2; exit 1; }
+  "$@" "$pty" --dir "$work/rec-$side" 2>"$work/rec-$side.err" &
+  local rec=$!
+  wait "$sim_PID" || true
+  wait "$rec" || true
+  grep -q 'closed; a pseudo-terminal is not opened again' "$work/rec-$side.err" ||
+    { cat "$work/rec-$side.err" >&2; echo "cross-test.sh: $side recorder failed" >&2; exit 1; }
+  tail -q -n +2 "$work/rec-$side"/NetzLog_*.txt >"$work/rec-$side.values"
+}
+record pc "$host/tools/recorder/tavrolin-record"
+record "$arch" run "$build/tools/recorder/tavrolin-record"
+[ -s "$work/rec-pc.values" ] || { echo "cross-test.sh: the recorder logged nothing" >&2; exit 1; }
+cmp "$work/rec-pc.values" "$work/rec-$arch.values" ||
+  { echo "cross-test.sh: $arch's recorder logged other values" >&2; exit 1; }
+echo "--- $arch: tavrolin-record on the same stream: the same $(wc -l <"$work/rec-pc.values") values logged"

@@ -71,6 +71,39 @@ uint32_t RateOf(uint32_t code) {
 
 constexpr uint32_t kSizes[] = {CS5, CS6, CS7, CS8};
 
+// The line settings through termios2, or, where the system answers that it has no such
+// call (ENOSYS: an emulator such as qemu-user, never a Linux kernel), through the classic
+// termios, which holds the standard rates only.
+int GetTermios(int fd, termios2& t) {
+  if (ioctl(fd, TCGETS2, &t) == 0) return 0;
+  if (errno != ENOSYS) return errno;
+  termios classic;
+  if (ioctl(fd, TCGETS, &classic) != 0) return errno;
+  t = termios2{};
+  t.c_iflag = classic.c_iflag;
+  t.c_oflag = classic.c_oflag;
+  t.c_cflag = classic.c_cflag;
+  t.c_lflag = classic.c_lflag;
+  t.c_line = classic.c_line;
+  std::memcpy(t.c_cc, classic.c_cc, std::min(sizeof t.c_cc, sizeof classic.c_cc));
+  t.c_ispeed = t.c_ospeed = RateOf(classic.c_cflag & CBAUD);
+  return 0;
+}
+
+int SetTermios(int fd, const termios2& t) {
+  if (ioctl(fd, TCSETS2, &t) == 0) return 0;
+  if (errno != ENOSYS) return errno;
+  if ((t.c_cflag & CBAUD) == BOTHER) return EINVAL;
+  termios classic{};
+  classic.c_iflag = t.c_iflag;
+  classic.c_oflag = t.c_oflag;
+  classic.c_cflag = t.c_cflag;
+  classic.c_lflag = t.c_lflag;
+  classic.c_line = t.c_line;
+  std::memcpy(classic.c_cc, t.c_cc, std::min(sizeof t.c_cc, sizeof classic.c_cc));
+  return ioctl(fd, TCSETS, &classic) == 0 ? 0 : errno;
+}
+
 int CheckDcb(const TDCB& d) {
   const uint32_t f = d.Flags;
   const bool framingOk = d.BaudRate != 0 && d.ByteSize >= 5 && d.ByteSize <= 8 && d.Parity <= 4 &&
@@ -278,7 +311,7 @@ int TLinuxCommPlatform::SetupComm(THandle handle, int32_t inQueue, int32_t outQu
 
 int TLinuxCommPlatform::GetCommState(THandle handle, TDCB& dcb) {
   termios2 t;
-  if (ioctl(handle, TCGETS2, &t) != 0) return errno;
+  if (int error = GetTermios(handle, t)) return error;
   TTermios settings;
   std::memcpy(static_cast<void*>(&settings), &t, sizeof t);
   TDCB d = FreshDcb();
@@ -295,12 +328,12 @@ int TLinuxCommPlatform::GetCommState(THandle handle, TDCB& dcb) {
 
 int TLinuxCommPlatform::SetCommState(THandle handle, const TDCB& dcb) {
   termios2 t;
-  if (ioctl(handle, TCGETS2, &t) != 0) return errno;
+  if (int error = GetTermios(handle, t)) return error;
   TTermios settings;
   std::memcpy(static_cast<void*>(&settings), &t, sizeof t);
   if (int error = DcbToTermios(dcb, settings)) return error;
   std::memcpy(&t, &settings, sizeof t);
-  if (ioctl(handle, TCSETS2, &t) != 0) return errno;
+  if (int error = SetTermios(handle, t)) return error;
   SetModemLines(handle, dcb.Flags);
   std::lock_guard<std::mutex> lock(lock_);
   TDevice& device = devices_[handle];
@@ -315,11 +348,11 @@ int TLinuxCommPlatform::SetCommTimeouts(THandle handle, const TCommTimeouts& tim
                       timeouts.ReadTotalTimeoutMultiplier == 0 &&
                       timeouts.ReadTotalTimeoutConstant == 0;
   termios2 t;
-  if (ioctl(handle, TCGETS2, &t) != 0) return errno;
+  if (int error = GetTermios(handle, t)) return error;
   if (!atOnce) return EINVAL;
   t.c_cc[VMIN] = 0;
   t.c_cc[VTIME] = 0;
-  return ioctl(handle, TCSETS2, &t) == 0 ? 0 : errno;
+  return SetTermios(handle, t);
 }
 
 int TLinuxCommPlatform::ReadFile(THandle handle, void* buffer, int32_t count, int& error) {
