@@ -2,7 +2,8 @@
 # The package for a Raspberry Pi: "cross_package_test.sh arm64|armhf" builds it with
 # scripts/package.sh --arch and checks its control fields (the architecture, Depends worked
 # out for the target's libraries), its files (the programs built for the target, the
-# window among them, the desktop entry, the service unit) and the unit as unpacked.
+# window among them, the desktop entry, the service unit), the unit as unpacked, and
+# lintian's word on it.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 arch=${1:?usage: cross_package_test.sh arm64|armhf}
@@ -48,5 +49,9 @@ if command -v systemd-analyze >/dev/null; then
   ln -s tavrolin-record@.service "$units/tavrolin-record@ttyUSB0.service"
   out=$(systemd-analyze verify "$units/tavrolin-record@ttyUSB0.service" 2>&1) || fail "systemd-analyze: $out"
   [ -z "$out" ] || fail "systemd-analyze verify: $out"
+fi
+if command -v lintian >/dev/null; then
+  lintian --no-cfg "$deb" >"$scratch/lintian" 2>&1 || true
+  ! grep -E '^[EW]: ' "$scratch/lintian" >&2 || fail "lintian complains"
 fi
 echo "package test ($arch): $deb: control fields, $(dpkg-deb -c "$deb" | grep -c '^-') files, the unit"
