@@ -5,8 +5,9 @@
 # The equality tests: the arithmetic (every period, the chart's mapping for the golden
 # charts' pixels and values, against the fingerprints taken on a PC), the chart tests with
 # the golden chart, and tavrolin-tool's render (BMP, PNG), stats and csv of the simulator's
-# day log, byte for byte the same as this machine's build gives. The build folder is
-# build-<arch>; this machine's tools come from build-cross-host.
+# day log, and tavrolin-record's log of one byte stream, byte for byte the same as this
+# machine's build gives. The build folder is build-<arch>; this machine's programs come
+# from build-cross-host, or the build folder named by TAVROLIN_HOST_BUILD.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 arch=${1:?usage: cross-test.sh arm64|armhf [--all]}
@@ -18,7 +19,7 @@ sysroot=$(scripts/cross-sysroot.sh "$arch")
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
 build=build-$arch
-host=build-cross-host
+host=${TAVROLIN_HOST_BUILD:-build-cross-host}
 
 echo "=== $build"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVROLIN_BENCH=OFF \
@@ -40,8 +41,9 @@ for t in platform/platform_tests live/live_core_tests replay/replay_core_tests c
 done
 
 # The tool's outputs against this machine's, for the simulator's day log.
-cmake -S . -B "$host" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVROLIN_TESTS=OFF \
-  -DTAVROLIN_BENCH=OFF >/dev/null
+[ -f "$host/CMakeCache.txt" ] ||
+  cmake -S . -B "$host" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVROLIN_TESTS=OFF \
+    -DTAVROLIN_BENCH=OFF >/dev/null
 cmake --build "$host" -j"$jobs" --target tavrolin-tool tavrolin-sim tavrolin-record >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -44,7 +44,7 @@ tests/packaging/package_test.sh
 # qemu, compared with this machine's, and each architecture's package (the full emulated
 # suites: scripts/cross-test.sh ARCH --all).
 for arch in arm64 armhf; do
-  bash scripts/cross-test.sh "$arch"
+  TAVROLIN_HOST_BUILD=build-tests bash scripts/cross-test.sh "$arch"
   tests/packaging/cross_package_test.sh "$arch"
 done
 
