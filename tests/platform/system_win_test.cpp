@@ -40,6 +40,18 @@ TEST(InOutErrors, MapSystemErrorsToTheRunTimesNumbers) {
     EXPECT_EQ(plat::io::FromSystemError(c.err), c.code) << "error " << c.err;
 }
 
+// Why a COM port did not open: a port that another program holds is refused with
+// ERROR_ACCESS_DENIED; other codes give the system's text without its line end.
+TEST(DeviceErrorText, SaysWhichPortAndWhy) {
+  EXPECT_EQ(plat::sys::DeviceErrorText("COM3", ERROR_ACCESS_DENIED),
+            "COM3 is in use by another program");
+  const std::string missing = plat::sys::DeviceErrorText("COM3", ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(missing.rfind("COM3: ", 0), 0u) << missing;
+  EXPECT_GT(missing.size(), 8u) << missing;
+  EXPECT_EQ(missing.find_first_of("\r\n"), std::string::npos) << missing;
+  EXPECT_NE(missing.back(), '.') << missing;
+}
+
 TEST(TextFile, NoHandleLeftGives4) {
   GTEST_SKIP() << "Windows sets no small limit on open handles that a test could reach; "
                   "ERROR_TOO_MANY_OPEN_FILES maps to 4 (InOutErrors above)";
