@@ -4,10 +4,11 @@
 #   bash scripts/cross-test.sh arm64|armhf --all   every test program under emulation
 # The equality tests: the arithmetic (every period, the chart's mapping for the golden
 # charts' pixels and values, against the fingerprints taken on a PC), the chart tests with
-# the golden chart, and tavrolin-tool's render (BMP, PNG), stats and csv of the simulator's
-# day log, and tavrolin-record's log of one byte stream, byte for byte the same as this
-# machine's build gives. The build folder is build-<arch>; this machine's programs come
-# from build-cross-host, or the build folder named by TAVROLIN_HOST_BUILD.
+# the golden chart, and tavrolin-tool's outputs for the simulator's day log (render, stats,
+# csv and the grid analysis), and tavrolin-record's log of one byte stream, byte for byte
+# the same as this machine's build gives. The build folder is build-<arch>; this
+# machine's programs come from build-cross-host, or the build folder named by
+# TAVROLIN_HOST_BUILD.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 arch=${1:?usage: cross-test.sh arm64|armhf [--all]}
@@ -49,19 +50,35 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 log=$work/NetzLog_20240315_000000.txt
 "$host/tools/simulator/tavrolin-sim" --write-log "$log" --start "15.03.2024 00:00:00" --seed 1
+# And two hours over midnight, for the analysis of more than one day.
+night=$work/NetzLog_20240315_230000.txt
+"$host/tools/simulator/tavrolin-sim" --write-log "$night" --start "15.03.2024 23:00:00" \
+  --seed 2 --lines 7200
+export TZ=Europe/Berlin  # the CSV's offsets
+outputs=(day.bmp day.png stats.txt day.csv influx.txt gridtime.txt quality.txt events.txt
+         overview.bmp overview.png)
 for side in pc "$arch"; do
   mkdir "$work/$side"
   tool=("$host/tools/cli/tavrolin-tool")
   [ "$side" = pc ] || tool=(run "$build/tools/cli/tavrolin-tool")
-  "${tool[@]}" render "$log" -o "$work/$side/day.bmp" >/dev/null
-  "${tool[@]}" render "$log" -o "$work/$side/day.png" >/dev/null
-  "${tool[@]}" stats "$log" >"$work/$side/stats.txt"
-  "${tool[@]}" csv "$log" >"$work/$side/day.csv"
+  out=$work/$side
+  "${tool[@]}" render "$log" -o "$out/day.bmp" >/dev/null
+  "${tool[@]}" render "$log" -o "$out/day.png" >/dev/null
+  "${tool[@]}" stats "$log" "$night" >"$out/stats.txt"
+  "${tool[@]}" csv "$log" >"$out/day.csv"
+  "${tool[@]}" csv --format influx "$night" >"$out/influx.txt"
+  "${tool[@]}" gridtime "$log" "$night" >"$out/gridtime.txt"
+  "${tool[@]}" quality "$log" "$night" >"$out/quality.txt"
+  "${tool[@]}" events "$log" "$night" >"$out/events.txt"
+  "${tool[@]}" overview "$log" "$night" -o "$out/overview.bmp" >/dev/null
+  "${tool[@]}" overview "$log" "$night" -o "$out/overview.png" >/dev/null
 done
-for f in day.bmp day.png stats.txt day.csv; do
+for f in "${outputs[@]}"; do
+  [ -s "$work/pc/$f" ] || { echo "cross-test.sh: $f is empty" >&2; exit 1; }
   cmp "$work/pc/$f" "$work/$arch/$f" || { echo "cross-test.sh: $arch's $f differs" >&2; exit 1; }
 done
-echo "--- $arch: render (BMP, PNG), stats and csv of a day's log: the same bytes as on this machine"
+echo "--- $arch: tavrolin-tool's render (BMP, PNG), stats, csv (and InfluxDB lines), gridtime,"
+echo "    quality, events and overview (BMP, PNG): the same bytes as on this machine"
 
 # The recorder on the same byte stream from a pseudo-terminal (faulty lines among the
 # good ones): the same values logged. The simulator pulls the plug once the recorder has
