@@ -1,6 +1,14 @@
 #include "app/portcombo.h"
 
+#include <QAbstractItemView>
+
+#include <algorithm>
+
 #include "platform/serialdevices.h"
+
+namespace {
+constexpr int kListMargin = 24;  // the entries' padding and a scroll bar
+}  // namespace
 
 TPortCombo::TPortCombo(QWidget* parent) : QComboBox(parent) {
   setEditable(true);
@@ -27,6 +35,11 @@ void TPortCombo::ListDevices() {
   int again = findText(chosen, Qt::MatchExactly | Qt::MatchCaseSensitive);
   if (index >= 0 && again >= 0) setCurrentIndex(again);
   setEditText(text);
+  // The field is narrow; the list is as wide as its longest name, so each can be read.
+  int widest = 0;
+  for (int i = 0; i < count(); ++i)
+    widest = std::max(widest, fontMetrics().horizontalAdvance(itemText(i)));
+  view()->setMinimumWidth(widest + kListMargin);
 }
 
 void TPortCombo::showPopup() {

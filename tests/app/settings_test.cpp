@@ -1,3 +1,4 @@
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -167,6 +168,8 @@ TEST_F(Settings, PortListOffersTheSystemsDevices) {
   EXPECT_EQ(items(),
             com + "," + byId + "," + dir.File("dev/ttyUSB0") + "," + dir.File("dev/ttyACM0"));
   EXPECT_EQ(f.ComboPort->currentText(), "Com1");  // the field stays as it was
+  EXPECT_GT(f.ComboPort->view()->minimumWidth(),
+            f.ComboPort->fontMetrics().horizontalAdvance(QString::fromStdString(byId)));
   f.ComboPort->setCurrentIndex(9);
   emit f.ComboPort->activated(9);
   EXPECT_EQ(f.ComboPort->currentText().toStdString(), byId);
