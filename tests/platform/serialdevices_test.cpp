@@ -17,7 +17,7 @@ TEST(SerialDevices, StableNamesThenAdaptersThenModemsEachInNumberOrder) {
     dev.Write(name, "");
   const std::string d = dev.path.string();
   auto in = [&](const std::string& rest) {
-    return (dev.path / std::filesystem::path(rest)).string();
+    return (dev.path / std::filesystem::path(rest)).make_preferred().string();
   };
   EXPECT_EQ(plat::SerialDevices(d),
             (std::vector<std::string>{in("serial/by-id/usb-FTDI_A-port0"),
