@@ -13,7 +13,8 @@ recorder gets SIGTERM. With --window the main window records instead (offscreen,
 tests/soak/window_soak), and SIGTERM presses its Stop and closes it. With --mqtt the
 recorder also publishes to a mosquitto broker on 127.0.0.1 that is stopped and started
 again at random moments, with mosquitto_sub as the subscriber: what it receives must be
-the accepted values in their order (none twice, none out of place), and what it misses
+the accepted values in their order (none out of place; one that the broker had not
+acknowledged when the connection broke may come twice), and what it misses
 must lie around the broker's outages.
 
 Then the logs are checked against what the simulator sent while the recorder had the
@@ -37,7 +38,7 @@ import tempfile
 import threading
 import time
 
-LOG_NAME = re.compile(r"^NetzLog_(\d{8})_(\d{6})\.txt$")
+LOG_NAME = re.compile(r"^NetzLog_(\d{8})_(\d{6})(?:_\d+)?\.txt$")
 REPORT = re.compile(r"(\d+) values? could not be written between")
 
 
@@ -199,16 +200,22 @@ def check_published(accepted, broker, lines):
     problems = []
     got = [f"{p:05d}" for _, p in broker.received]
     j = 0
+    again = 0  # values the broker had not acknowledged, sent once more after a reconnect
     for i, value in enumerate(got):  # a subsequence of the accepted values, in order
-        while j < len(accepted) and accepted[j] != value:
-            j += 1
-        if j == len(accepted):
+        k = j
+        while k < len(accepted) and accepted[k] != value:
+            k += 1
+        if k == len(accepted):
+            # Sent again: one of the last values taken, at most a connection's worth back.
+            if value in accepted[max(0, j - 200):j]:
+                again += 1
+                continue
             problems.append(f"published value {i} ({value}) is not the next accepted one")
             break
-        j += 1
-    missing = len(accepted) - len(got)
-    # A broker that is away costs the values it misses while the subscriber comes back:
-    # QoS 0, and a fresh session each time.
+        j = k + 1
+    missing = len(accepted) - (len(got) - again)
+    # A broker that is away costs the values it misses while the subscriber comes back
+    # (a fresh session each time).
     bound = sum(int((up - down + 5) * 69) for down, up in broker.outages) + 69
     if missing > bound:
         problems.append(f"{missing} accepted values never reached the subscriber "
