@@ -71,8 +71,8 @@ std::string EnglishMessageFor(int code) {
 
 }  // namespace
 
-void UseEnglishMessages() {
-  gEnglish = true;
+void UseEnglishMessages(bool english) {
+  gEnglish = english;
 }
 
 bool EnglishMessages() {

@@ -36,7 +36,7 @@ inline constexpr const char* kIniNotRegular =
 // The messages of the run time are German, as the window's users know them; a program
 // for the command line speaks English throughout and calls this once at its start,
 // before other threads run.
-void UseEnglishMessages();
+void UseEnglishMessages(bool english = true);
 bool EnglishMessages();
 // `pattern` (one of msg::) in the language of the messages.
 const char* Localized(const char* pattern);

@@ -26,6 +26,31 @@ TEST(InOutErrors, CarryTheMessageOfTheirNumber) {
   }
 }
 
+// The command-line programs' messages: English, with the system's own reason where the
+// system gave one.
+TEST(InOutErrors, InEnglishGiveTheSystemsReason) {
+  plat::UseEnglishMessages();
+  const struct {
+    int code;
+    const char* reason;
+    const char* text;
+  } cases[] = {
+      {2, "", "File not found"},  {5, "Permission denied", "Permission denied"},
+      {101, "", "Disk full"},     {31, "Input/output error", "Input/output error"},
+      {103, "", "File not open"}, {80, "", "File exists"},
+      {999, "", "I/O error 999"},
+  };
+  for (const auto& c : cases) EXPECT_STREQ(plat::EInOutError(c.code, c.reason).what(), c.text);
+  EXPECT_STREQ(plat::EZeroDivide().what(), "Floating point division by zero");
+  EXPECT_STREQ(plat::ERangeError().what(), "Range check error");
+  EXPECT_EQ(plat::FormatMessage(plat::msg::kInvalidInteger, "x1"),
+            "'x1' is not a valid integer value");
+  EXPECT_STREQ(plat::EFCreateError("a.bmp").what(), "Cannot create file a.bmp");
+  plat::UseEnglishMessages(false);
+  EXPECT_STREQ(plat::EInOutError(5, "Permission denied").what(), "Dateizugriff verweigert");
+  EXPECT_STREQ(plat::EZeroDivide().what(), "Gleitkommadivision durch Null");
+}
+
 TEST(PlatformErrors, PutTheirArgumentIntoTheMessage) {
   EXPECT_STREQ(plat::EFCreateError("C:\\a.bmp").what(),
                "Datei C:\\a.bmp kann nicht erstellt werden");
