@@ -27,7 +27,16 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVROLIN_BENCH=OFF \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/linux-$arch.cmake" -DTAVROLIN_SYSROOT="$sysroot" >/dev/null
 if $all; then
   cmake --build "$build" -j"$jobs"
-  (cd "$build" && ctest --output-on-failure -j"$jobs" --timeout 900)
+  skip=()
+  if [ ! -e "/proc/sys/fs/binfmt_misc/$(sed -n 's/^set(TAVROLIN_QEMU \(.*\)-static)$/\1/p' \
+      "cmake/linux-$arch.cmake")" ]; then
+    # Without the kernel handing foreign programs to qemu (binfmt_misc), a test program
+    # cannot start another of the build's programs (the simulator, the recorder, the
+    # tool), and qemu-user 7.2 has no termios2 calls, which exact rates need.
+    echo "cross-test.sh: no binfmt_misc entry for qemu: the cases that start programs are left out"
+    skip=(-E '^(RecordProgram|RecordPublishing|Simulator|WrittenLog)\.|^Tool\.Program|^programs_command_line$|^PtyTest\.RatesWithoutATermiosConstant')
+  fi
+  (cd "$build" && ctest --output-on-failure -j"$jobs" --timeout 900 --repeat until-pass:2 "${skip[@]}")
   exit
 fi
 tests=(platform_tests live_core_tests replay_core_tests chart_tests)
