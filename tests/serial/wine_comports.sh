@@ -15,6 +15,7 @@ pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
+  rm -f "$links/sim"
 }
 trap cleanup EXIT
 
@@ -24,7 +25,9 @@ pids+=($!)
 # Each simulator prints its terminal first; the link follows it. The terminal is held
 # open here as a real line is always there: Wine opens and closes the device's descriptor
 # now and then, which the simulator would take for a reader gone away (and drop what
-# it had not read).
+# it had not read). The link goes before the terminal is let go, as udev removes an
+# adapter's name: left behind, it would lead COM7 to whichever terminal takes the number
+# next, another test's among them.
 serve() {  # <sent file> <simulator options...>
   local sent=$1
   shift
@@ -33,6 +36,7 @@ serve() {  # <sent file> <simulator options...>
     exec 3<"$terminal"
     ln -sfn "$terminal" "$links/sim"
     cat >/dev/null
+    rm -f "$links/sim"
   }
 }
 (

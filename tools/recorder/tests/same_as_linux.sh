@@ -6,8 +6,10 @@
 # The Wine prefix maps COM8 to the link "rec" in the links folder; the Linux recorder
 # reads the link "linux-rec". Both recorders see one wall clock: libfaketime holds it at
 # the time written in a file, which is moved on between unplug and replug (the time a
-# log is named after); steady time runs as usual. Their logs must be the same files with
-# the same bytes.
+# log is named after); steady time runs as usual. The file is read at every look at the
+# clock, so the new time holds for both before the devices come back: with its cache
+# (whole seconds) a recorder could name the log of the replug after the old time. Their
+# logs must be the same files with the same bytes.
 set -euo pipefail
 set -m  # each helper in a process group of its own, ended as a whole
 run=$1 winrec=$2 rec=$3 sim=$4 links=$5
@@ -18,6 +20,8 @@ pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
+  # A link left behind would lead a later open of COM8 to a terminal number set free.
+  rm -f "$links/rec" "$links/linux-rec"
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -25,8 +29,12 @@ trap cleanup EXIT
 faketime_lib="$(ls /usr/lib/*/faketime/libfaketimeMT.so.1 2>/dev/null | head -1)"
 [ -n "$faketime_lib" ] || { echo "libfaketime is missing (apt-get install faketime)"; exit 1; }
 fake_clock() {  # <command...>: runs it on the clock of the file
-  LD_PRELOAD="$faketime_lib" FAKETIME_TIMESTAMP_FILE="$clock" FAKETIME_CACHE_DURATION=1 \
+  LD_PRELOAD="$faketime_lib" FAKETIME_TIMESTAMP_FILE="$clock" FAKETIME_NO_CACHE=1 \
     FAKETIME_DONT_FAKE_MONOTONIC=1 NO_FAKE_STAT=1 TZ=UTC "$@"
+}
+set_clock() {  # <time>: whole at once, so that no reader sees a file half written
+  echo "$1" >"$clock.new"
+  mv -f "$clock.new" "$clock"
 }
 
 # A simulator behind a link. The terminal is held open here until the link is gone, so
@@ -67,7 +75,7 @@ wait_for() {  # <seconds> <condition...>
 }
 
 rm -f "$links/rec" "$links/linux-rec"
-echo "2024-03-15 14:03:27" >"$clock"
+set_clock "2024-03-15 14:03:27"
 plug_in 1 --seed 5 --close-after 40
 wait_for 10 test -L "$links/rec" -a -L "$links/linux-rec"
 fake_clock "$rec" "$links/linux-rec" --dir "$work/linux" 2>"$work/linux.err" &
@@ -79,8 +87,7 @@ pids+=($win_rec)
 
 # The first devices are unplugged once their lines are taken; the recorders wait.
 wait "$linux_sim" "$win_sim"
-echo "2024-03-15 14:05:00" >"$clock"
-sleep 1.2  # the clock is read anew after at most a second
+set_clock "2024-03-15 14:05:00"
 plug_in 2 --seed 6 --count 20
 second=NetzLog_20240315_140500.txt
 both_have_21() {
