@@ -5,11 +5,22 @@
 
 namespace analysis {
 
+namespace {
+
+size_t RingSize(int windowS) {
+  size_t n = 1;
+  while (n < size_t(std::max(windowS, 1)) + 2) n *= 2;
+  return n;
+}
+
+}  // namespace
+
 EventDetector::EventDetector(const EventSettings& settings, EventEnded ended)
     : settings_(settings),
       threshold_(settings.thresholdMhz / 1000),
       ended_(std::move(ended)),
-      ring_(size_t(std::max(settings.windowS, 1)) + 2, 0.0) {}
+      ring_(RingSize(settings.windowS), 0.0),
+      mask_(ring_.size() - 1) {}
 
 void EventDetector::Value(int64_t second, double hz) {
   EndBefore(second);
@@ -58,7 +69,7 @@ void EventDetector::Take(Pending& p, int64_t second, double hz, bool previousThe
 }
 
 // Hands on, in order, the events whose last second lies before `second`.
-void EventDetector::EndBefore(int64_t second) {
+void EventDetector::HandOnBefore(int64_t second) {
   size_t done = 0;
   while (done < pending_.size() && pending_[done].lastSecond < second) {
     if (ended_) ended_(pending_[done].event);

@@ -49,19 +49,20 @@ class EventDetector {
     int64_t lastSecond;     // start + 59
     double rocofSoFar = 0;  // up to the latest value seen
   };
-  size_t Slot(int64_t second) const {
-    const int64_t n = int64_t(ring_.size());
-    return size_t((second % n + n) % n);
-  }
+  size_t Slot(int64_t second) const { return size_t(uint64_t(second) & mask_); }
   double At(int64_t second) const { return ring_[Slot(second)]; }
   void Trigger(int64_t t, bool drop);
   static void Take(Pending& p, int64_t second, double hz, bool previousThere, double previousHz);
-  void EndBefore(int64_t second);
+  void EndBefore(int64_t second) {
+    if (!pending_.empty() && pending_.front().lastSecond < second) HandOnBefore(second);
+  }
+  void HandOnBefore(int64_t second);
 
   EventSettings settings_;
   double threshold_;  // Hz
   EventEnded ended_;
-  std::vector<double> ring_;  // the last window + 2 values, by second
+  std::vector<double> ring_;  // the last window + 2 values (or more), by second
+  uint64_t mask_;             // ring_.size() - 1, a power of two
   int64_t last_ = 0;
   int64_t run_ = 0;  // values without a gap, up to last_
   bool armed_ = false;

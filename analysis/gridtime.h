@@ -3,6 +3,7 @@
 // without a value ends the span, as nothing is bridged across a gap.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -20,7 +21,11 @@ inline double DeviationOf(double hz) {
 // (Neumaier), so that a year of values adds up the same to the last digit shown.
 class ExactSum {
  public:
-  void Add(double v);
+  void Add(double v) {
+    const double t = sum_ + v;
+    carry_ += std::fabs(sum_) >= std::fabs(v) ? (sum_ - t) + v : (v - t) + sum_;
+    sum_ = t;
+  }
   double Value() const { return sum_ + carry_; }
 
  private:
@@ -44,7 +49,16 @@ class GridTimeAccumulator {
   using SpanEnded = std::function<void(const GridTimeSpan&)>;
   explicit GridTimeAccumulator(SpanEnded ended) : ended_(std::move(ended)) {}
 
-  void Value(int64_t second, double hz);
+  void Value(int64_t second, double hz) {
+    if (!open_ || second != span_.end) Begin(second);
+    block_ += DeviationOf(hz);
+    const double deviation = total_ + block_;
+    if (++inBlock_ == kBlock) Carry();
+    if (deviation < span_.minDeviation) span_.minDeviation = deviation;
+    if (deviation > span_.maxDeviation) span_.maxDeviation = deviation;
+    span_.deviation = deviation;
+    span_.end = second + 1;
+  }
   // The second after the last value has none: the running span ends here.
   void Gap();
   // Ends the running span (end of input).
@@ -53,6 +67,19 @@ class GridTimeAccumulator {
   std::optional<GridTimeSpan> Current() const;
 
  private:
+  void Begin(int64_t second);
+  void Carry() {
+    sum_.Add(block_);
+    total_ = sum_.Value();
+    block_ = 0;
+    inBlock_ = 0;
+  }
+  // The values' deviations add up in blocks, each block's sum exactly onto the whole:
+  // as exact as adding each one exactly, at the cost of a plain addition.
+  static constexpr int kBlock = 256;
+  double block_ = 0, total_ = 0;
+  int inBlock_ = 0;
+
   SpanEnded ended_;
   bool open_ = false;
   GridTimeSpan span_;

@@ -1,5 +1,6 @@
 #include "analysis/logread.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -14,6 +15,12 @@ namespace analysis {
 namespace {
 
 constexpr size_t kBlock = 256 * 1024;
+constexpr size_t kHeaderBlock = 4096;  // the first line is all a start needs
+
+struct Span {
+  char* data;
+  size_t size;
+};
 constexpr int64_t kUnixEpochDay = 25569;  // 1970-01-01 as a date-time value
 
 // The file's bytes block by block, for reading only; closed when done with.
@@ -41,12 +48,17 @@ class InputFile {
   plat::sys::FileHandle file_ = plat::sys::kNoFile;
 };
 
-// Calls line(begin, end) for each line, trimmed, until it returns false. A line ends at a
-// CR, and an LF right after the CR belongs to the line end, as a replay reads.
-template <class Line>
-void ForEachLine(const std::string& name, Line line) {
+// Calls line(begin, end) for each line, trimmed, until it returns false; a line of five
+// digits right before its CR (nearly every line of a log) goes to digits(period) instead,
+// without being looked for and trimmed. A line ends at a CR, and an LF right after the CR
+// belongs to the line end, as a replay reads.
+template <class Line, class Digits>
+void ForEachLine(const std::string& name, Line line, Digits digits, size_t blockSize = kBlock) {
   InputFile file(name);
-  std::vector<char> block(kBlock);
+  // One block per thread for all the files it reads: a fresh one would cost its page
+  // faults each time.
+  thread_local std::vector<char> buffer(kBlock);
+  const Span block{buffer.data(), std::min(blockSize, buffer.size())};
   std::string carry;    // the start of a line that goes on in the next block
   bool skipLf = false;  // the last block ended with a CR
   auto trimmed = [&](const char* b, const char* e) {
@@ -54,12 +66,23 @@ void ForEachLine(const std::string& name, Line line) {
     while (e > b && static_cast<unsigned char>(e[-1]) <= 32) --e;
     return line(b, e);
   };
-  for (size_t got; (got = file.Read(block.data(), block.size())) > 0;) {
-    const char* p = block.data();
+  for (size_t got; (got = file.Read(block.data, block.size)) > 0;) {
+    const char* p = block.data;
     const char* end = p + got;
     if (skipLf && *p == '\n') ++p;
     skipLf = false;
     while (p < end) {
+      if (carry.empty() && end - p >= 7 && p[5] == '\r') {
+        const unsigned d0 = unsigned(p[0] - '0'), d1 = unsigned(p[1] - '0'),
+                       d2 = unsigned(p[2] - '0'), d3 = unsigned(p[3] - '0'),
+                       d4 = unsigned(p[4] - '0');
+        if ((d0 | d1 | d2 | d3 | d4) <= 9) {
+          const bool go = digits(int32_t(d0 * 10000 + d1 * 1000 + d2 * 100 + d3 * 10 + d4));
+          if (!go) return;
+          p += p[6] == '\n' ? 7 : 6;
+          continue;
+        }
+      }
       const char* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(end - p)));
       if (!cr) {
         carry.append(p, end);
@@ -99,6 +122,11 @@ int32_t PeriodOfLine(const char* text) {
   return period;
 }
 
+void ScanLines(const std::string& file, const std::function<bool(const char*, const char*)>& line,
+               const std::function<bool(int32_t)>& digits) {
+  ForEachLine(file, line, digits);
+}
+
 int64_t LocalSecondsOf(const std::string& date, const std::string& time) {
   const plat::TDateTime day = plat::StrToDate(date);
   int h, m, s, ms;
@@ -108,35 +136,58 @@ int64_t LocalSecondsOf(const std::string& date, const std::string& time) {
 
 int64_t ReadLocalStart(const std::string& file, const std::optional<GivenStart>& given) {
   std::string first;
-  ForEachLine(file, [&](const char* b, const char* e) {
-    first.assign(b, e);
-    return false;
-  });
+  bool done = false;
+  ForEachLine(
+      file,
+      [&](const char* b, const char* e) {
+        if (!done) first.assign(b, e);
+        done = true;
+        return false;
+      },
+      [&](int32_t period) {
+        // Five digits: no header. Read no further.
+        if (!done) first = std::to_string(period);
+        done = true;
+        return false;
+      },
+      kHeaderBlock);
   if (IsHeaderLine(first)) return LocalSecondsOf(first.substr(0, 10), first.substr(11, 8));
   if (!given) throw plat::Exception(kNoStartText);
   return LocalSecondsOf(given->date, given->time);
 }
 
-LogValues ReadLogValues(const std::string& file, int64_t start) {
+LogValues ReadLogValues(const std::string& file, int64_t start, std::vector<int32_t> room) {
   LogValues log;
   log.file = file;
   log.start = start;
+  log.periods = std::move(room);
+  log.periods.clear();
   log.periods.reserve(90000);  // a day's log, without growing
   int32_t lineNo = 0;
-  ForEachLine(file, [&](const char* b, const char* e) {
-    ++lineNo;
-    const size_t length = size_t(e - b);
-    if (lineNo == 1 && IsHeaderLine(std::string(b, e))) return true;
-    if (length != 5) {
-      log.reports.push_back(LineErrorMessage(lineNo, std::string(b, e)));
-      return true;
-    }
-    const int32_t period = PeriodOfLine(b);
-    if (period == 0)
-      log.reports.push_back(LineErrorMessage(lineNo, std::string(b, e)) + " is no period above 0");
-    log.periods.push_back(period);
-    return true;
-  });
+  ForEachLine(
+      file,
+      [&](const char* b, const char* e) {
+        ++lineNo;
+        const size_t length = size_t(e - b);
+        if (lineNo == 1 && IsHeaderLine(std::string(b, e))) return true;
+        if (length != 5) {
+          log.reports.push_back(LineErrorMessage(lineNo, std::string(b, e)));
+          return true;
+        }
+        const int32_t period = PeriodOfLine(b);
+        if (period == 0)
+          log.reports.push_back(LineErrorMessage(lineNo, std::string(b, e)) +
+                                " is no period above 0");
+        log.periods.push_back(period);
+        return true;
+      },
+      [&](int32_t period) {
+        ++lineNo;
+        log.periods.push_back(period);
+        if (period == 0)
+          log.reports.push_back(LineErrorMessage(lineNo, "00000") + " is no period above 0");
+        return true;
+      });
   return log;
 }
 

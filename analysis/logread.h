@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,8 +35,16 @@ struct LogValues {
 int64_t ReadLocalStart(const std::string& file, const std::optional<GivenStart>& given);
 
 // The whole log; `start` already on the time line (from ReadLocalStart through a Zone).
-// Raises as ReadLocalStart for a file that cannot be read.
-LogValues ReadLogValues(const std::string& file, int64_t start);
+// Raises as ReadLocalStart for a file that cannot be read. The periods go into `room`'s
+// memory, a vector a log before has left.
+LogValues ReadLogValues(const std::string& file, int64_t start,
+                        std::vector<int32_t> room = std::vector<int32_t>());
+
+// Each line of the file as a replay reads it (a line ends at a CR; an LF right after the CR
+// belongs to the line end), trimmed, to line(begin, end); a line of five digits goes to
+// digits(period) instead. Either returns false to stop. Raises as ReadLogValues.
+void ScanLines(const std::string& file, const std::function<bool(const char*, const char*)>& line,
+               const std::function<bool(int32_t)>& digits);
 
 // The value of a trimmed five-character line: a period above 0 in microseconds, or 0.
 int32_t PeriodOfLine(const char* text);

@@ -25,34 +25,36 @@ void InOrderOnThreads(size_t count, int threads, size_t ahead,
     }
     return;
   }
+  // Few wake-ups: a worker wakes the caller only for the item it waits for, the caller
+  // wakes one worker per item handed on.
   std::mutex mutex;
-  std::condition_variable changed;
+  std::condition_variable ready, room;
   std::vector<char> finished(count, 0);
   size_t next = 0, handed = 0;  // next to work on; next to hand to done
   auto worker = [&] {
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
-      changed.wait(lock, [&] { return next >= count || next < handed + ahead; });
+      room.wait(lock, [&] { return next >= count || next < handed + ahead; });
       if (next >= count) return;
       const size_t i = next++;
       lock.unlock();
       work(i);
       lock.lock();
       finished[i] = 1;
-      changed.notify_all();
+      if (i == handed) ready.notify_one();
     }
   };
   std::vector<std::thread> pool;
   for (size_t t = 0; t < workers; ++t) pool.emplace_back(worker);
-  for (; handed < count;) {
+  while (handed < count) {
     {
       std::unique_lock<std::mutex> lock(mutex);
-      changed.wait(lock, [&] { return finished[handed] != 0; });
+      ready.wait(lock, [&] { return finished[handed] != 0; });
     }
     done(handed);
     std::lock_guard<std::mutex> lock(mutex);
     ++handed;
-    changed.notify_all();
+    room.notify_one();
   }
   for (std::thread& t : pool) t.join();
 }
@@ -77,7 +79,20 @@ bool ReadLogSet(const std::vector<std::string>& files, const LogSetOptions& opti
   std::stable_sort(entries.begin(), entries.end(),
                    [](const Entry& a, const Entry& b) { return a.start < b.start; });
 
-  Timeline timeline(sink);
+  // The periods' memory goes round from the logs done with to the next ones read.
+  std::mutex spareMutex;
+  std::vector<std::vector<int32_t>> spare;
+  Timeline timeline(sink, [&](std::vector<int32_t>&& periods) {
+    std::lock_guard<std::mutex> lock(spareMutex);
+    spare.push_back(std::move(periods));
+  });
+  auto room = [&] {
+    std::lock_guard<std::mutex> lock(spareMutex);
+    if (spare.empty()) return std::vector<int32_t>();
+    std::vector<int32_t> periods = std::move(spare.back());
+    spare.pop_back();
+    return periods;
+  };
   const int threads = ThreadsFor(options.threads);
   std::vector<LogValues> logs(entries.size());
   std::vector<std::string> errors(entries.size());
@@ -85,7 +100,7 @@ bool ReadLogSet(const std::vector<std::string>& files, const LogSetOptions& opti
       entries.size(), threads, size_t(threads) * 2,
       [&](size_t i) {
         try {
-          logs[i] = ReadLogValues(files[entries[i].file], entries[i].start);
+          logs[i] = ReadLogValues(files[entries[i].file], entries[i].start, room());
         } catch (const std::exception& e) {
           errors[i] = e.what();
         }

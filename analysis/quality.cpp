@@ -61,13 +61,29 @@ void QualityAccumulator::Value(int64_t second, int32_t period, double hz) {
   ++p.values;
   p.histogram.Add(period);
   last_ = second;
-  const double off = std::fabs(hz - kNominalHz);
-  if (inRun_ && off <= profile_.restoreBand) EndRun(second);
-  if (!inRun_ && off > profile_.notRestoredTrigger) {
-    inRun_ = true;
-    runStart_ = second;
-    runPeriod_ = &p;
+  Restore(second, hz, p);
+}
+
+// The run in pieces that lie in one period and one offset from UTC each.
+void QualityAccumulator::Run(int64_t first, const int32_t* periods, size_t count,
+                             const PeriodTable& table) {
+  if (count == 0) return;
+  if (inRun_ && first != last_ + 1) EndRun(last_ + 1);
+  const int64_t end = first + int64_t(count);
+  for (int64_t second = first; second < end;) {
+    Period& p = PeriodOf(second);
+    const int64_t dayEnd = dayEnd_ - int64_t(zone_.OffsetAt(second)) * 60;
+    const int64_t stop = std::min({end, zone_.SameOffsetUntil(second), dayEnd});
+    if (p.values == 0) p.first = second;
+    p.last = stop - 1;
+    p.values += stop - second;
+    for (; second < stop; ++second) {
+      const int32_t period = periods[second - first];
+      p.histogram.Add(period);
+      Restore(second, table.Known(period), p);
+    }
   }
+  last_ = end - 1;
 }
 
 // The run ends at s1: the first second back within the band, or without a value.

@@ -2,6 +2,7 @@
 // operators to publish, per local calendar day, month, or for all values.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -63,6 +64,7 @@ class QualityAccumulator : public TimelineSink {
   QualityAccumulator(const QualityProfile& profile, QualityBy by, Zone& zone)
       : profile_(profile), by_(by), zone_(zone) {}
   void Value(int64_t second, int32_t period, double hz) override;
+  void Run(int64_t first, const int32_t* periods, size_t count, const PeriodTable& table) override;
   void Missing(int64_t from, int64_t) override { EndRun(from); }
   void Overlap(int64_t from, int64_t to) override;
   std::vector<QualityRow> Rows();
@@ -77,6 +79,15 @@ class QualityAccumulator : public TimelineSink {
   std::string PeriodText(int64_t key) const;
   QualityRow RowOf(int64_t key, const Period& p);
   void EndRun(int64_t s1);
+  void Restore(int64_t second, double hz, Period& p) {
+    const double off = std::fabs(hz - kNominalHz);
+    if (inRun_ && off <= profile_.restoreBand) EndRun(second);
+    if (!inRun_ && off > profile_.notRestoredTrigger) {
+      inRun_ = true;
+      runStart_ = second;
+      runPeriod_ = &p;
+    }
+  }
 
   const QualityProfile& profile_;
   QualityBy by_;

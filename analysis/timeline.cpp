@@ -19,7 +19,10 @@ void Timeline::Add(LogValues log) {
     cursor_ = log.start;
   }
   SettleUntil(log.start);  // no log to come starts before this one
-  if (log.End() > cursor_) active_.push_back(std::move(log));
+  if (log.End() > cursor_)
+    active_.push_back(std::move(log));
+  else if (done_)
+    done_(std::move(log.periods));
 }
 
 void Timeline::Finish() {
@@ -50,9 +53,14 @@ void Timeline::SettleUntil(int64_t until) {
       missingFrom_ = cursor_;
     }
     cursor_ = next;
-    active_.erase(std::remove_if(active_.begin(), active_.end(),
-                                 [&](const LogValues& log) { return log.End() <= cursor_; }),
-                  active_.end());
+    for (auto it = active_.begin(); it != active_.end();) {
+      if (it->End() > cursor_) {
+        ++it;
+        continue;
+      }
+      if (done_) done_(std::move(it->periods));
+      it = active_.erase(it);
+    }
   }
   if (active_.empty() && cursor_ < until && until != INT64_MAX) {
     // Nothing covers the seconds up to the next log.
@@ -66,21 +74,25 @@ void Timeline::SettleUntil(int64_t until) {
 
 void Timeline::Emit(const LogValues& log, int64_t from, int64_t to) {
   const int32_t* periods = log.periods.data() + (from - log.start);
-  for (int64_t s = from; s < to; ++s) {
-    const int32_t period = *periods++;
-    if (period == 0) {
+  const size_t count = size_t(to - from);
+  for (size_t i = 0; i < count;) {
+    if (periods[i] == 0) {
       if (!missing_) {
         missing_ = true;
-        missingFrom_ = s;
+        missingFrom_ = from + int64_t(i);
       }
+      ++i;
       continue;
     }
+    size_t end = i;
+    for (; end < count && periods[end] != 0; ++end) table_.Hz(periods[end]);
     if (missing_) {
       missing_ = false;
-      if (anyValue_) sink_.Missing(missingFrom_, s);
+      if (anyValue_) sink_.Missing(missingFrom_, from + int64_t(i));
     }
     anyValue_ = true;
-    sink_.Value(s, period, table_.Hz(period));
+    sink_.Run(from + int64_t(i), periods + i, end - i, table_);
+    i = end;
   }
 }
 

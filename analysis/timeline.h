@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "analysis/logread.h"
@@ -22,6 +23,8 @@ class PeriodTable {
     if (hz == 0) hz = Decode(period);
     return hz;
   }
+  // The frequency of a period that Hz has been asked for before.
+  double Known(int32_t period) const { return hz_[size_t(period)]; }
 
  private:
   static double Decode(int32_t period);
@@ -33,6 +36,12 @@ class TimelineSink {
  public:
   virtual ~TimelineSink() = default;
   virtual void Value(int64_t second, int32_t period, double hz) = 0;
+  // Values for the `count` seconds from `first` on, each second with one; their
+  // frequencies are known to `table`. One call per run of values spares a call per value.
+  virtual void Run(int64_t first, const int32_t* periods, size_t count, const PeriodTable& table) {
+    for (size_t i = 0; i < count; ++i)
+      Value(first + int64_t(i), periods[i], table.Known(periods[i]));
+  }
   // Seconds [from, to) without a value, after a value and before the next.
   virtual void Missing(int64_t from, int64_t to) = 0;
   // Seconds [from, to) that two or more logs cover.
@@ -43,7 +52,10 @@ class TimelineSink {
 // each second on once no log still to come can cover it.
 class Timeline {
  public:
-  explicit Timeline(TimelineSink& sink) : sink_(sink) {}
+  // `done`, when given, takes back each log's periods once they are no longer needed, so
+  // that their memory can serve the next log.
+  explicit Timeline(TimelineSink& sink, std::function<void(std::vector<int32_t>&&)> done = nullptr)
+      : sink_(sink), done_(std::move(done)) {}
   void Add(LogValues log);
   void Finish();
 
@@ -52,6 +64,7 @@ class Timeline {
   void Emit(const LogValues& log, int64_t from, int64_t to);
 
   TimelineSink& sink_;
+  std::function<void(std::vector<int32_t>&&)> done_;
   std::deque<LogValues> active_;  // in the order added: the last covering one wins
   PeriodTable table_;
   bool started_ = false;

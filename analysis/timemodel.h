@@ -36,6 +36,11 @@ class Zone {
   int64_t UtcOfLocal(int64_t localSeconds);
   // Minutes local time is ahead of UTC at the instant.
   int OffsetAt(int64_t utc);
+  // The first instant after `utc` whose offset may differ from the offset at `utc`.
+  int64_t SameOffsetUntil(int64_t utc) {
+    OffsetAt(utc);
+    return knownTo_;
+  }
   // Local seconds since 1970-01-01 00:00 local at the instant.
   int64_t LocalOf(int64_t utc) { return utc + int64_t(OffsetAt(utc)) * 60; }
 

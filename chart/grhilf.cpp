@@ -16,7 +16,8 @@ using plat::Extended;
 
 namespace {
 
-GrHilfState g_state;
+// One per thread: a tool draws several charts side by side; the window draws on one.
+thread_local GrHilfState g_state;
 
 const char* const kXLabelMessage = "XLabel: XMin>XMax\nAchse kann nicht beschriftet werden!";
 const char* const kYLabelMessage = "YLabel: YMin>YMax\nAchse kann nicht beschriftet werden!";

@@ -1,7 +1,7 @@
 // The plot helper: maps world coordinates (hours to the right, Hz upwards) onto the pixel
 // rectangle of the current chart and draws in world units. There is one world window and
-// one pixel rectangle for the whole program; every caller shares them, and no instance
-// is needed to call the operations.
+// one pixel rectangle for each thread (the window draws on one); every caller on it shares
+// them, and no instance is needed to call the operations.
 #pragma once
 
 #include <cstdint>

@@ -18,10 +18,14 @@ class ConsoleDialogs : public Dialogs {
 
 ConsoleDialogs g_console;
 Dialogs* g_dialogs = &g_console;
+thread_local Dialogs* t_dialogs = nullptr;
 }  // namespace
 
 Dialogs& CurrentDialogs() {
-  return *g_dialogs;
+  return t_dialogs ? *t_dialogs : *g_dialogs;
+}
+void SetThreadDialogs(Dialogs* dialogs) {
+  t_dialogs = dialogs;
 }
 void SetDialogs(Dialogs* dialogs) {
   g_dialogs = dialogs ? dialogs : &g_console;

@@ -35,6 +35,9 @@ class Dialogs {
 // The installed dialogs; before anything is installed, messages go to standard error.
 Dialogs& CurrentDialogs();
 void SetDialogs(Dialogs* dialogs);
+// Dialogs for the calling thread alone, ahead of the installed ones (a worker that keeps
+// its messages for later); nullptr ends that.
+void SetThreadDialogs(Dialogs* dialogs);
 
 inline void ShowMessage(const std::string& text) {
   CurrentDialogs().ShowMessage(text);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/dialogs.h"
 #include "replay/replayer.h"
@@ -44,6 +45,19 @@ class StderrDialogs : public plat::Dialogs {
  private:
   std::FILE* err_;
   std::string file_;
+};
+
+// Messages kept to be shown later, in order: a log worked on beside others reports
+// through these on its own thread. Questions are declined, no file is chosen.
+class KeptDialogs : public plat::Dialogs {
+ public:
+  void ShowMessage(const std::string& text) override { messages.push_back(text); }
+  bool Confirm(const std::string&, const std::string& text) override {
+    messages.push_back(text);
+    return false;
+  }
+  bool ChooseFile(const plat::FileDialogOptions&, std::string&) override { return false; }
+  std::vector<std::string> messages;
 };
 
 // The message as one line: every run of line ends becomes a blank (none after a blank).

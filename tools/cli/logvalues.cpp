@@ -1,5 +1,6 @@
 #include "tools/cli/logvalues.h"
 
+#include "analysis/logread.h"
 #include "live/decode.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
@@ -14,18 +15,11 @@ namespace {
 
 constexpr int32_t kSecondsPerDay = 86400;
 
-// The start as a replay settles it: from the header, or asked for, in which case the
-// first line is read again as data. `lineNo` counts the lines read for it.
-LogStart ReadStart(plat::TextFile& file, StartTimeAsker& asker, int32_t& lineNo) {
-  const std::string first = plat::Trim(file.ReadLine());
-  lineNo = 1;
-  if (IsHeaderLine(first))
-    return {plat::StrToDate(first.substr(0, 10)), plat::StrToTime(first.substr(11, 8))};
-  file.Reset();
-  lineNo = 0;
-  std::string date, time;
-  asker.AskStartTime(date, time);
-  return {plat::StrToDate(date), plat::StrToTime(time)};
+// The five digits of a period of 0 .. 99999.
+std::string Digits5(int32_t period) {
+  char text[6] = "00000";
+  for (int i = 4; i >= 0; --i, period /= 10) text[i] = char('0' + period % 10);
+  return text;
 }
 
 // A log holds a few hundred distinct periods: each is decoded once, by the window's own
@@ -43,8 +37,13 @@ class DecodeCache {
       }
       period = period * 10 + (c - '0');
     }
+    return OfPeriod(period);
+  }
+  // The same for the five digits of `period`.
+  double OfPeriod(int32_t period) {
     Slot& slot = slots_[size_t(period) % kSlots];
-    if (!slot.filled || slot.period != period) slot = {true, period, PeriodToFrequency(valueText)};
+    if (!slot.filled || slot.period != period)
+      slot = {true, period, PeriodToFrequency(Digits5(period))};
     return slot.frequency;
   }
 
@@ -65,29 +64,46 @@ void Digits(char* at, int value, int count) {
 
 }  // namespace
 
+// The start comes from the header, or is asked for, in which case the first line is
+// data, as a replay settles it.
 void ReadLog(const std::string& fileName, StartTimeAsker& asker, LogSink& sink) {
-  // As in the window: a FIFO would wait for a writer, a device may never end.
-  const plat::FileKind kind = plat::KindOfFile(fileName);
-  if (!CanBeReplayed(kind)) throw plat::Exception(NotReplayableMessage(fileName, kind));
-  plat::TextFile file(64 * 1024);
-  file.Assign(fileName);
-  file.Reset();
   int32_t lineNo = 0;
-  sink.Start(ReadStart(file, asker, lineNo));
   int64_t index = 0;
+  bool started = false;
   DecodeCache decode;
-  while (!file.Eof()) {
-    const std::string line = plat::Trim(file.ReadLine());
-    ++lineNo;
-    if (line.size() != 5) {
-      plat::ShowMessage(LineErrorMessage(lineNo, line));
-      continue;
-    }
-    int32_t period;
-    const double frequency = decode.Decode(line, period);  // raises the replay's errors
-    sink.Value(index++, period, frequency);
-  }
-  file.Close();
+  auto ask = [&] {
+    std::string date, time;
+    asker.AskStartTime(date, time);
+    sink.Start({plat::StrToDate(date), plat::StrToTime(time)});
+    started = true;
+  };
+  analysis::ScanLines(
+      fileName,
+      [&](const char* b, const char* e) {
+        const std::string line(b, e);
+        if (++lineNo == 1) {
+          if (IsHeaderLine(line)) {
+            sink.Start({plat::StrToDate(line.substr(0, 10)), plat::StrToTime(line.substr(11, 8))});
+            started = true;
+            return true;
+          }
+          ask();
+        }
+        if (line.size() != 5) {
+          plat::ShowMessage(LineErrorMessage(lineNo, line));
+          return true;
+        }
+        int32_t period;
+        const double frequency = decode.Decode(line, period);  // raises the replay's errors
+        sink.Value(index++, period, frequency);
+        return true;
+      },
+      [&](int32_t period) {
+        if (++lineNo == 1) ask();
+        sink.Value(index++, period, decode.OfPeriod(period));  // 00000 raises as the replay
+        return true;
+      });
+  if (!started) ask();  // an empty file: as a replay, asked all the same
 }
 
 SecondClock::SecondClock(const LogStart& start) : startDate_(start.date) {

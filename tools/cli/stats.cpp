@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "live/decode.h"
 #include "platform/extended.h"
 
 namespace cli {
@@ -60,31 +61,39 @@ std::string CsvField(const std::string& text) {
   return quoted + "\"";
 }
 
-void FiguresSink::Value(int64_t, int32_t, double frequency) {
-  values_.push_back(frequency);
+void FiguresSink::Value(int64_t, int32_t period, double frequency) {
+  periods_.Add(period);
+  if (count_++ > 0) maxStep_ = std::max(maxStep_, std::fabs(frequency - previous_));
+  previous_ = frequency;
 }
 
 LogFigures FiguresSink::Figures() const {
   LogFigures f = figures_;
-  f.count = static_cast<int64_t>(values_.size());
-  if (values_.empty()) return f;
+  f.count = count_;
+  f.maxStep = maxStep_;
+  if (count_ == 0) return f;
+  const std::vector<uint32_t>& counts = periods_.Counts();
+  std::vector<double> hz(counts.size());
   plat::Extended sum = 0;
-  f.min = f.max = values_[0];
-  for (size_t i = 0; i < values_.size(); ++i) {
-    const double v = values_[i];
-    sum += v;
-    f.min = std::min(f.min, v);
-    f.max = std::max(f.max, v);
-    f.outsideNarrow += v < kNarrowLow || v > kNarrowHigh;
-    f.outsideWide += v < kWideLow || v > kWideHigh;
-    if (i > 0) f.maxStep = std::max(f.maxStep, std::fabs(v - values_[i - 1]));
+  bool first = true;
+  for (size_t i = 0; i < counts.size(); ++i) {
+    if (counts[i] == 0) continue;
+    const double v = hz[i] = PeriodToFrequency(std::to_string(periods_.Base() + int32_t(i)));
+    const uint32_t c = counts[i];
+    f.min = first ? v : std::min(f.min, v);
+    f.max = first ? v : std::max(f.max, v);
+    first = false;
+    sum += plat::Extended(v) * plat::Extended(int64_t(c));
+    f.outsideNarrow += v < kNarrowLow || v > kNarrowHigh ? c : 0;
+    f.outsideWide += v < kWideLow || v > kWideHigh ? c : 0;
   }
-  const plat::Extended count = static_cast<int64_t>(values_.size());
+  const plat::Extended count = count_;
   const plat::Extended mean = sum / count;
   plat::Extended squares = 0;  // about the mean, a second pass: no cancellation
-  for (double v : values_) {
-    const plat::Extended d = v - mean;
-    squares += d * d;
+  for (size_t i = 0; i < counts.size(); ++i) {
+    if (counts[i] == 0) continue;
+    const plat::Extended d = plat::Extended(hz[i]) - mean;
+    squares += d * d * plat::Extended(int64_t(counts[i]));
   }
   f.mean = static_cast<double>(mean);
   f.stddev = static_cast<double>((squares / count).Sqrt());

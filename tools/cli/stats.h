@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/quality.h"
 #include "tools/cli/logvalues.h"
 
 namespace cli {
@@ -35,7 +36,10 @@ class FiguresSink : public LogSink {
 
  private:
   LogFigures figures_;
-  std::vector<double> values_;
+  // The values as a count per period: a day holds a few hundred distinct ones.
+  analysis::PeriodHistogram periods_;
+  int64_t count_ = 0;
+  double previous_ = 0, maxStep_ = 0;
 };
 
 // Rows of the table: the header, then one row per log, columns aligned.

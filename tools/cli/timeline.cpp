@@ -50,6 +50,10 @@ class GridTimeSink : public analysis::TimelineSink {
  public:
   GridTimeSink() : grid_([this](const analysis::GridTimeSpan& s) { spans.push_back(s); }) {}
   void Value(int64_t second, int32_t, double hz) override { grid_.Value(second, hz); }
+  void Run(int64_t first, const int32_t* periods, size_t count,
+           const analysis::PeriodTable& table) override {
+    for (size_t i = 0; i < count; ++i) grid_.Value(first + int64_t(i), table.Known(periods[i]));
+  }
   void Missing(int64_t, int64_t) override { grid_.Gap(); }
   void Finish() { grid_.Finish(); }
   std::vector<analysis::GridTimeSpan> spans;
@@ -63,6 +67,10 @@ class EventsSink : public analysis::TimelineSink {
   explicit EventsSink(const analysis::EventSettings& settings)
       : detector_(settings, [this](const analysis::FrequencyEvent& e) { events.push_back(e); }) {}
   void Value(int64_t second, int32_t, double hz) override { detector_.Value(second, hz); }
+  void Run(int64_t first, const int32_t* periods, size_t count,
+           const analysis::PeriodTable& table) override {
+    for (size_t i = 0; i < count; ++i) detector_.Value(first + int64_t(i), table.Known(periods[i]));
+  }
   void Missing(int64_t, int64_t) override { detector_.Gap(); }
   void Finish() { detector_.Finish(); }
   std::vector<analysis::FrequencyEvent> events;

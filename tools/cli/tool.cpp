@@ -2,8 +2,10 @@
 
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <set>
 
+#include "analysis/logset.h"
 #include "chart/chartexport.h"
 #include "platform/dialogs.h"
 #include "platform/programinfo.h"
@@ -45,17 +47,34 @@ int UsageError(std::FILE* err, Command command, const std::string& error) {
   return kExitUsage;
 }
 
-// Runs `work` for one log; an error ends that log with its message.
-template <class Work>
-bool ForLog(StderrDialogs& dialogs, const std::string& log, Work work) {
-  dialogs.SetFile(log);
-  try {
-    work();
-    return true;
-  } catch (const std::exception& e) {
-    dialogs.ShowMessage(e.what());
-    return false;
-  }
+// Runs work(i) for each log on the threads asked for (one log is one unit of work), the
+// logs' messages kept on each thread and shown in the order of the logs, each with its
+// log; an error ends that log with its message. done(i, ok) follows in order on the
+// calling thread.
+template <class Work, class Done>
+void ForLogs(const Options& o, StderrDialogs& dialogs, Work work, Done done) {
+  const size_t count = o.logs.size();
+  std::vector<KeptDialogs> kept(count);
+  std::vector<char> ok(count, 0);
+  const int threads = analysis::ThreadsFor(o.jobs);
+  analysis::InOrderOnThreads(
+      count, threads, size_t(threads) * 2,
+      [&](size_t i) {
+        plat::SetThreadDialogs(&kept[i]);
+        try {
+          work(i);
+          ok[i] = 1;
+        } catch (const std::exception& e) {
+          kept[i].messages.push_back(e.what());
+        }
+        plat::SetThreadDialogs(nullptr);
+      },
+      [&](size_t i) {
+        dialogs.SetFile(o.logs[i]);
+        for (const std::string& m : kept[i].messages) dialogs.ShowMessage(m);
+        kept[i].messages.clear();
+        done(i, ok[i] != 0);
+      });
 }
 
 bool IsFolder(const std::string& out) {
@@ -105,27 +124,36 @@ int Render(const Options& o, StderrDialogs& dialogs, std::FILE* err) {
   const std::string error = Targets(o, targets);
   if (!error.empty()) return UsageError(err, o.command, error);
   int status = kExitOk;
-  for (size_t i = 0; i < o.logs.size(); ++i) {
-    const bool ok = ForLog(dialogs, o.logs[i], [&] {
-      const std::unique_ptr<chart::TBitmap> chart = RenderLog(o.logs[i], o.render);
-      if (chart) chart::SaveChartFile(*chart, targets[i]);
-    });
-    if (!ok) status = kExitLogFailed;
-  }
+  ForLogs(
+      o, dialogs,
+      [&](size_t i) {
+        const std::unique_ptr<chart::TBitmap> chart = RenderLog(o.logs[i], o.render);
+        if (chart) chart::SaveChartFile(*chart, targets[i]);
+      },
+      [&](size_t, bool ok) {
+        if (!ok) status = kExitLogFailed;
+      });
   return status;
 }
 
 int Stats(const Options& o, StderrDialogs& dialogs, std::FILE* out) {
   std::vector<LogFigures> rows;
+  std::vector<std::optional<LogFigures>> figures(o.logs.size());
   int status = kExitOk;
-  for (const std::string& log : o.logs) {
-    FiguresSink sink(log);
-    GivenStartTime asker(o.render.start);
-    if (ForLog(dialogs, log, [&] { ReadLog(log, asker, sink); }))
-      rows.push_back(sink.Figures());
-    else
-      status = kExitLogFailed;
-  }
+  ForLogs(
+      o, dialogs,
+      [&](size_t i) {
+        FiguresSink sink(o.logs[i]);
+        GivenStartTime asker(o.render.start);
+        ReadLog(o.logs[i], asker, sink);
+        figures[i] = sink.Figures();
+      },
+      [&](size_t i, bool ok) {
+        if (ok)
+          rows.push_back(*figures[i]);
+        else
+          status = kExitLogFailed;
+      });
   const std::string text = o.csv ? FiguresCsv(rows) : FiguresTable(rows);
   std::fwrite(text.data(), 1, text.size(), out);
   return std::fflush(out) == 0 ? status : kExitLogFailed;

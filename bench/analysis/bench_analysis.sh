@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# tavrolin-tool's commands over a year of day logs (365 logs made by the simulator, about
+# 31.5 million lines), whole processes, warm, beside cat reading the same files: on all
+# cores and on one (taskset and --jobs 1). Prints the best and the median of N runs (default
+# 5), MB/s of log per core on one core, the ratio to cat, and the peak memory of each.
+# Builds the tool in Release into build-bench/; installs GNU time if it is missing.
+#   bench_analysis.sh [RUNS] [FOLDER]   (FOLDER keeps the year between runs)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+runs=${1:-5}
+export LC_ALL=C TZ=Europe/Berlin
+
+if [ ! -x /usr/bin/time ]; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends time
+fi
+
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTAVROLIN_TESTS=OFF -DTAVROLIN_BENCH=OFF \
+  -DTAVROLIN_QT=OFF >/dev/null
+cmake --build build-bench -j"$(nproc)" --target tavrolin-tool tavrolin-sim >/dev/null
+tool=$PWD/build-bench/tools/cli/tavrolin-tool
+sim=$PWD/build-bench/tools/simulator/tavrolin-sim
+
+work=${2:-}
+if [ -z "$work" ]; then
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+fi
+mkdir -p "$work/year" "$work/images"
+if [ "$(find "$work/year" -name 'NetzLog_*.txt' | wc -l)" -ne 365 ]; then
+  for d in $(seq 0 364); do
+    day=$(date -u -d "2024-01-01 + $d days" +%d.%m.%Y)
+    name=$(date -u -d "2024-01-01 + $d days" +%Y%m%d)
+    "$sim" --write-log "$work/year/NetzLog_${name}_000000.txt" --start "$day 00:00:00" --seed "$d" &
+    if ((d % $(nproc) == $(nproc) - 1)); then wait; fi
+  done
+  wait
+fi
+cd "$work/year"
+logs=(NetzLog_*.txt)
+bytes=$(cat "${logs[@]}" | wc -c)
+lines=$(cat "${logs[@]}" | wc -l)
+cat "${logs[@]}" >/dev/null  # warm
+
+# Best and median wall time of `runs` runs, in seconds, and the peak memory in MB.
+measure() {
+  local times=() peak=0
+  for ((i = 0; i < runs; i++)); do
+    local t0=$EPOCHREALTIME
+    /usr/bin/time -f %M -o "$work/rss" "$@" >/dev/null 2>&1 || true
+    local t1=$EPOCHREALTIME
+    times+=("$(echo "$t1 - $t0" | bc)")
+    local kb
+    kb=$(tail -n 1 "$work/rss")
+    ((kb > peak)) && peak=$kb
+  done
+  local sorted
+  sorted=$(printf '%s\n' "${times[@]}" | sort -g)
+  best=$(echo "$sorted" | head -n 1)
+  median=$(echo "$sorted" | sed -n "$(((runs + 1) / 2))p")
+  peak_mb=$((peak / 1024))
+}
+
+echo "$((${#logs[@]})) day logs, $((bytes / 1000000)) MB, $lines lines, $runs runs each, $(nproc) cores"
+measure cat "${logs[@]}"
+cat_all=$best
+measure taskset -c 0 cat "${logs[@]}"
+cat_one=$best
+printf '%-26s %9s %9s %9s %8s %8s\n' "" "best s" "median s" "MB/s" "x cat" "peak MB"
+printf '%-26s %9.3f %9.3f %9.0f %8s %8s\n' "cat (all cores)" "$cat_all" "$cat_all" \
+  "$(echo "$bytes / $cat_all / 1000000" | bc -l)" 1.0 -
+printf '%-26s %9.3f %9.3f %9.0f %8s %8s\n' "cat (one core)" "$cat_one" "$cat_one" \
+  "$(echo "$bytes / $cat_one / 1000000" | bc -l)" 1.0 -
+row() {
+  local name=$1 ref=$2
+  shift 2
+  measure "$@"
+  printf '%-26s %9.3f %9.3f %9.0f %8.1f %8s\n' "$name" "$best" "$median" \
+    "$(echo "$bytes / $best / 1000000" | bc -l)" "$(echo "$best / $ref" | bc -l)" "$peak_mb"
+}
+for command in "quality --by month" gridtime events stats; do
+  # shellcheck disable=SC2086
+  row "$command" "$cat_all" "$tool" $command "${logs[@]}"
+  # shellcheck disable=SC2086
+  row "$command (one core)" "$cat_one" taskset -c 0 "$tool" $command --jobs 1 "${logs[@]}"
+done
+row "render -o DIR/" "$cat_all" "$tool" render "${logs[@]}" -o "$work/images/"
+row "render -o DIR/ (one core)" "$cat_one" taskset -c 0 "$tool" render --jobs 1 "${logs[@]}" \
+  -o "$work/images/"
