@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <sstream>
 
@@ -304,6 +305,41 @@ TEST_F(TimelineTool, OverviewOfDaysSideBySide) {
   r = Run({"overview", Put("empty.txt", Log("15.03.2024 00:00:00", {})), "-o", png});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("no values to draw"), std::string::npos);
+}
+
+// One log is one unit of work: on any number of threads the rows and messages come in
+// the order of the logs given, as on one.
+TEST_F(TimelineTool, StatsAndRenderOnManyThreadsKeepTheLogsOrder) {
+  std::vector<std::string> logs;
+  for (int i = 0; i < 12; ++i)
+    logs.push_back(Put("log" + std::to_string(i) + ".txt",
+                       Log("15.03.2024 10:00:00",
+                           {{"20000", 100 + i}, {i % 3 ? "x" : "12a45", 1}, {"20000", 5}})));
+  std::vector<std::string> one = {"stats", "--csv", "--jobs", "1"}, many = {"stats", "--csv"};
+  one.insert(one.end(), logs.begin(), logs.end());
+  many.insert(many.end(), logs.begin(), logs.end());
+  const ToolRun a = RunTool(one);
+  const ToolRun b = RunTool(many);
+  EXPECT_EQ(a.status, 1);  // 12a45 ends those logs, as in a replay
+  EXPECT_EQ(b.status, 1);
+  EXPECT_EQ(a.out, b.out);
+  EXPECT_EQ(a.err, b.err);
+  EXPECT_EQ(Rows(b.out).size(), 8u);
+  EXPECT_LT(b.err.find("log1.txt"), b.err.find("log2.txt"));
+  EXPECT_LT(b.err.find("log10.txt"), b.err.find("log11.txt"));
+
+  std::vector<std::string> render = {"render", "--jobs", "4"};
+  render.insert(render.end(), logs.begin(), logs.end());
+  render.insert(render.end(), {"-o", dir.File("images") + "/"});
+  std::filesystem::create_directory(dir.File("images"));
+  const ToolRun r = RunTool(render);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, b.err);
+  EXPECT_TRUE(DecodePng(dir.Read("images/log1.png")).ok);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("images/log0.png")));
+  // The same pixels as drawn alone.
+  ASSERT_EQ(RunTool({"render", logs[11], "-o", dir.File("alone.png")}).status, 0);
+  EXPECT_EQ(dir.Read("alone.png"), dir.Read("images/log11.png"));
 }
 
 #ifndef _WIN32
