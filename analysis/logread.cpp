@@ -31,7 +31,7 @@ class InputFile {
     const plat::FileKind kind = plat::KindOfFile(name);
     if (!CanBeReplayed(kind)) throw plat::Exception(NotReplayableMessage(name, kind));
     if (const int code = plat::sys::Open(name, plat::sys::OpenMode::Read, file_))
-      throw plat::EInOutError(code);
+      throw plat::EInOutError(code, plat::io::LastSystemReason());
   }
   ~InputFile() { plat::sys::Close(file_); }
   InputFile(const InputFile&) = delete;
@@ -40,7 +40,8 @@ class InputFile {
   // Up to `size` bytes; 0 at the end.
   size_t Read(char* into, size_t size) {
     size_t got = 0;
-    if (const int code = plat::sys::Read(file_, into, size, got)) throw plat::EInOutError(code);
+    if (const int code = plat::sys::Read(file_, into, size, got))
+      throw plat::EInOutError(code, plat::io::LastSystemReason());
     return got;
   }
 

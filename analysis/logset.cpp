@@ -56,6 +56,11 @@ void InOrderOnThreads(size_t count, int threads, size_t ahead,
     ++handed;
     room.notify_one();
   }
+  {
+    // Everything is taken: the workers still waiting for room see it and end.
+    std::lock_guard<std::mutex> lock(mutex);
+    room.notify_all();
+  }
   for (std::thread& t : pool) t.join();
 }
 
