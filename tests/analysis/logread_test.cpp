@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,25 @@ TEST(LogRead, LinesAcrossTheReadingBlocks) {
   EXPECT_EQ(log.periods, std::vector<int32_t>{20000});
   ASSERT_EQ(log.reports.size(), 1u);
   EXPECT_EQ(log.reports[0].rfind("Error in line 2: ", 0), 0u);
+}
+
+TEST(LogRead, FiveDigitLinesInEveryPlaceAcrossABlockEnd) {
+  // The header padded with blanks moves every line by one byte more: over seven pads,
+  // each byte of a line "20000" CR LF once falls on the reader's block end.
+  TempDir dir;
+  for (int pad = 0; pad < 7; ++pad) {
+    SCOPED_TRACE(pad);
+    std::string content = "15.03.2024 14:03:27" + std::string(size_t(pad), ' ') + "\r\n";
+    for (int i = 0; i < 40000; ++i) content += i == 39000 ? "19990\r\n" : "20000\r\n";
+    content += "20010";  // the last without its line end
+    dir.Write("log.txt", content);
+    const LogValues log = ReadLogValues(dir.File("log.txt"), 0);
+    ASSERT_EQ(log.periods.size(), 40001u);
+    EXPECT_TRUE(log.reports.empty());
+    EXPECT_EQ(log.periods[39000], 19990);
+    EXPECT_EQ(log.periods[40000], 20010);
+    EXPECT_EQ(std::count(log.periods.begin(), log.periods.end(), 20000), 39999);
+  }
 }
 
 TEST(LogRead, TheStartFromTheHeaderOrAsGiven) {
