@@ -295,6 +295,7 @@ std::string HelpText(Command command) {
              "  --start \"dd.mm.yyyy hh:mm:ss\"\n"
              "                    the start of a log without header line; without it such a\n"
              "                    log is an error. A header line always wins.\n"
+             "  --jobs N          logs drawn side by side (default: one per core)\n"
              "\n"
              "Lines the window would report go to standard error with their line number; the\n"
              "image is still written. A value that is not a number, or a period of 0, ends\n"
@@ -312,6 +313,7 @@ std::string HelpText(Command command) {
              "\n"
              "  --csv             comma-separated values instead of the aligned table\n"
              "  --start ...       the start of a log without header line\n"
+             "  --jobs N          logs read side by side (default: one per core)\n"
              "\n"
              "Other lines are reported on standard error; a value that is not a number ends\n"
              "that log with no row and exit status 1.\n";
