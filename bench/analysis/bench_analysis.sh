@@ -68,16 +68,16 @@ measure cat "${logs[@]}"
 cat_all=$best
 measure taskset -c 0 cat "${logs[@]}"
 cat_one=$best
-printf '%-26s %9s %9s %9s %8s %8s\n' "" "best s" "median s" "MB/s" "x cat" "peak MB"
-printf '%-26s %9.3f %9.3f %9.0f %8s %8s\n' "cat (all cores)" "$cat_all" "$cat_all" \
+printf '%-30s %9s %9s %9s %8s %8s\n' "" "best s" "median s" "MB/s" "x cat" "peak MB"
+printf '%-30s %9.3f %9.3f %9.0f %8s %8s\n' "cat (all cores)" "$cat_all" "$cat_all" \
   "$(echo "$bytes / $cat_all / 1000000" | bc -l)" 1.0 -
-printf '%-26s %9.3f %9.3f %9.0f %8s %8s\n' "cat (one core)" "$cat_one" "$cat_one" \
+printf '%-30s %9.3f %9.3f %9.0f %8s %8s\n' "cat (one core)" "$cat_one" "$cat_one" \
   "$(echo "$bytes / $cat_one / 1000000" | bc -l)" 1.0 -
 row() {
   local name=$1 ref=$2
   shift 2
   measure "$@"
-  printf '%-26s %9.3f %9.3f %9.0f %8.1f %8s\n' "$name" "$best" "$median" \
+  printf '%-30s %9.3f %9.3f %9.0f %8.1f %8s\n' "$name" "$best" "$median" \
     "$(echo "$bytes / $best / 1000000" | bc -l)" "$(echo "$best / $ref" | bc -l)" "$peak_mb"
 }
 for command in "quality --by month" gridtime events stats; do
