@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/arith.h"
@@ -458,3 +459,18 @@ TEST_F(GrHilfTest, QuickMappingGivesTheCheckedPixel) {
 }
 
 }  // namespace
+
+// A chart drawn on another thread (a web page's image) leaves this thread's window and
+// rectangle as they were.
+TEST_F(GrHilfTest, EachThreadHasItsOwnWindow) {
+  int32_t otherX = 0;
+  std::thread other([&] {
+    GrHilf::SetWorldLimit(0, 49.5, 24, 50.5);
+    GrHilf::SetBmpLimit(30, 0, 1100, 542);
+    otherX = GrHilf::WorldToBmpX(12);
+  });
+  other.join();
+  EXPECT_EQ(otherX, 565);
+  EXPECT_EQ(GrHilf::WorldToBmpX(1), 565);
+  EXPECT_EQ(GrHilf::State().WXMax, 2);
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 namespace {
@@ -33,6 +34,23 @@ TEST(Dialogs, MessagesGoToTheInstalledDialogsUntilRemoved) {
   EXPECT_EQ(window.runs, 1);
   // Without a window system a question is declined, never answered "Ja".
   EXPECT_FALSE(plat::CurrentDialogs().Confirm("Tavrolin", "overwrite?"));
+}
+
+// A thread's own dialogs take its messages; the other threads keep the program's.
+TEST(Dialogs, ThreadDialogsTakeOnlyThatThreadsMessages) {
+  RecordingDialogs program, own;
+  plat::SetDialogs(&program);
+  std::thread reader([&] {
+    plat::SetThreadDialogs(&own);
+    plat::ShowMessage("bad line");
+    plat::SetThreadDialogs(nullptr);
+    plat::ShowMessage("after");
+  });
+  reader.join();
+  plat::ShowMessage("main");
+  plat::SetDialogs(nullptr);
+  EXPECT_EQ(own.shown, std::vector<std::string>{"bad line"});
+  EXPECT_EQ(program.shown, (std::vector<std::string>{"after", "main"}));
 }
 
 }  // namespace

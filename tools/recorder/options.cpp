@@ -55,7 +55,15 @@ const std::vector<OptionEntry>& RecordOptionEntries() {
        [](RecordOptions& o, const std::string& v) { o.mqtt.caFile = v; }},
       {"--mqtt-discovery", "", "announce the sensor to Home Assistant",
        [](RecordOptions& o, const std::string&) { o.mqtt.discovery = true; }},
-      {"--help", "", "show this text and exit (also -h)",
+      {"--http", "[ADDRESS:]PORT", "serve a web page at ADDRESS (127.0.0.1):PORT",
+       [](RecordOptions& o, const std::string& v) {
+         if (!web::ParseHttpAddress(v, o.http.address, o.http.port))
+           throw UsageError("--http needs PORT or IPv4-ADDRESS:PORT, not " + v);
+         o.http.enabled = true;
+       }},
+      {"--http-password-file", "FILE", "the web page asks for user tavrolin and this password",
+       [](RecordOptions& o, const std::string& v) { o.http.passwordFile = v; }},
+            {"--help", "", "show this text and exit (also -h)",
        [](RecordOptions& o, const std::string&) { o.help = true; }},
       {"--version", "", "show the version and exit",
        [](RecordOptions& o, const std::string&) { o.version = true; }},
@@ -80,6 +88,11 @@ RecordOptions ParseRecordOptions(const std::vector<std::string>& args) {
   if (!m.enabled && (!m.topic.empty() || !m.user.empty() || !m.passwordFile.empty() ||
                      !m.caFile.empty() || m.discovery))
     throw UsageError("the publishing options need --mqtt HOST");
+  if (!o.http.enabled && !o.http.passwordFile.empty())
+    throw UsageError("--http-password-file needs --http PORT");
+  if (o.http.enabled && o.http.passwordFile.empty() && !web::IsLoopback(o.http.address))
+    throw UsageError("--http " + o.http.address + ":" + std::to_string(o.http.port) +
+                     " is reached from other machines: give --http-password-file too");
   if (o.mqtt.topic.empty()) o.mqtt.topic = DefaultTopic(o.port);
   return o;
 }
@@ -123,6 +136,11 @@ std::string RecordUsage() {
       "outage is printed once when it begins and once when publishing resumes, with the\n"
       "values dropped; values not acknowledged are sent again, and what the broker never\n"
       "took is printed at the end. The password is read from its file and is never printed.\n"
+      "\n"
+      "With --http the recorder serves a page of its own: the frequency now, the state and\n"
+      "today's chart at /, the logs of its folder at /logs. It listens on 127.0.0.1 unless\n"
+      "another address is given; one that other machines reach needs a password file\n"
+      "(user tavrolin). Port 0 takes a free port, printed at the start.\n"
       "\n"
       "Options:\n";
   auto left = [](const OptionEntry& option) {

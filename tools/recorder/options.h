@@ -1,5 +1,6 @@
 // The command line of tavrolin-record: PORT [--dir FOLDER] [--mqtt HOST[:PORT] ...]
-// [--help] [--version]. The options are a table, so that one more is one more entry.
+// [--http [ADDRESS:]PORT ...] [--help] [--version]. The options are a table, so that one
+// more is one more entry.
 #pragma once
 
 #include <functional>
@@ -8,11 +9,13 @@
 #include <vector>
 
 #include "publish/mqttsettings.h"
+#include "tools/web/httpoptions.h"
 
 struct RecordOptions {
-  std::string port;  // the device name, as the window's port field takes it
-  std::string dir;   // where the logs go; "" for the current folder
-  MqttOptions mqtt;  // enabled by --mqtt
+  std::string port;       // the device name, as the window's port field takes it
+  std::string dir;        // where the logs go; "" for the current folder
+  MqttOptions mqtt;       // enabled by --mqtt
+  web::HttpOptions http;  // enabled by --http
   bool help = false;
   bool version = false;
 };
@@ -35,7 +38,8 @@ class UsageError : public std::runtime_error {
 
 // Parses the arguments after the program's name. Raises UsageError with a message that
 // names the fault: an unknown option, a value missing, no port or more than one, a
-// broker address that is none, a publishing option without --mqtt.
+// broker address that is none, a publishing option without --mqtt, a web address that
+// is none or that other machines reach without a password file.
 RecordOptions ParseRecordOptions(const std::vector<std::string>& args);
 
 // What --help prints.

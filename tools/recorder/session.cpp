@@ -12,8 +12,10 @@
 #include "platform/fileinfo.h"
 #include "platform/numtext.h"
 #include "platform/stopsignal.h"
+#include "platform/sysinfo.h"
 #include "platform/system.h"
 #include "publish/mqttpublisher.h"
+#include "tools/web/webserver.h"
 
 RecordSession::RecordSession(std::ostream& err) : view_(err) {
   SetHandOver(&handOver_);
@@ -134,6 +136,40 @@ std::unique_ptr<MqttPublisher> StartPublishing(const MqttOptions& options, Pendi
   }
 }
 
+namespace fs = std::filesystem;
+
+// The web page, when asked for. One that cannot listen is said, and recording goes on
+// without it.
+struct WebPage {
+  WebPage(const RecordOptions& options, RecordSession& session) : feed(options.port) {
+    if (!options.http.enabled) return;
+    try {
+      std::error_code ec;
+      fs::path folder =
+          options.dir.empty() ? fs::current_path(ec) : fs::absolute(fs::u8path(options.dir), ec);
+      server =
+          std::make_unique<web::WebServer>(options.http, feed, folder.u8string(), plat::HostName());
+      session.Recorder().AddObserver(&feed);
+      session.Note("web page at " + server->Url());
+    } catch (const std::exception& e) {
+      session.Note(std::string(e.what()) + " Recording without it.");
+    }
+  }
+  // At each notification and second: the log the page's chart shows.
+  void Follow(RecordSession& session) {
+    LiveRecorder& live = session.Recorder();
+    if (server)
+      feed.SetLog(live.LogOpen() ? fs::u8path(live.LogFileName()).filename().u8string() : "");
+  }
+  void End(RecordSession& session) {
+    if (server) session.Recorder().RemoveObserver(&feed);
+    server.reset();
+  }
+
+  web::Feed feed;
+  std::unique_ptr<web::WebServer> server;
+};
+
 }  // namespace
 
 std::string PortFromStart(const std::string& port) {
@@ -172,16 +208,19 @@ int RunRecorder(const RecordOptions& options, std::ostream& err) {
   session.Recorder().SetLogFolder(options.dir);
   PendingNotes notes;
   std::unique_ptr<MqttPublisher> publisher = StartPublishing(options.mqtt, notes, session);
+  WebPage page(options, session);
   bool started = session.Start(PortFromStart(options.port));
   bool ended = false;  // by itself: the device cannot come back
   if (started) {
     session.Run([&] {
       notes.PrintTo(session);
+      page.Follow(session);
       ended = !session.Recorder().Recording();
       return ended || plat::StopRequested();
     });
     if (!ended) session.Stop();
   }
+  page.End(session);
   if (publisher) session.Recorder().RemoveObserver(publisher.get());
   publisher.reset();  // "offline", once the values still queued have gone
   notes.PrintTo(session);

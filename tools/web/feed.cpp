@@ -1,0 +1,126 @@
+#include "tools/web/feed.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/datetime.h"
+#include "platform/sysinfo.h"
+
+namespace web {
+
+namespace {
+// A JSON string with its quotes; the texts put here are the program's own.
+std::string Quoted(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (static_cast<unsigned char>(c) >= 0x20) out += c;
+  }
+  return out + "\"";
+}
+}  // namespace
+
+Feed::Feed(std::string port, size_t capacity)
+    : port_(std::move(port)), capacity_(std::max<size_t>(capacity, 1)) {
+  status_ = StatusMessage(RecordingStatus::Stopped);
+}
+
+void Feed::ValueAccepted(plat::TDateTime when, const std::string& value, double frequency) {
+  std::string message = FrequencyMessage(when, offsets_.At(when), value, frequency);
+  std::lock_guard<std::mutex> lock(mutex_);
+  frequency_ = message;
+  PutLocked("frequency", std::move(message));
+}
+
+// {"status":"waiting for device","since":"2024-03-15T14:03:27+01:00","text":"waiting for
+// /dev/ttyUSB0 since 14:03:27"}: the word the MQTT status carries, and the page's text.
+std::string Feed::StatusMessage(RecordingStatus status) const {
+  plat::TDateTime now = plat::Now();
+  std::string word = StatusText(status);
+  std::string text = status == RecordingStatus::WaitingForDevice
+                         ? "waiting for " + port_ + " since " + plat::TimeToStr(now)
+                         : word;
+  return "{\"status\":" + Quoted(word) + ",\"since\":" + Quoted(plat::IsoLocalTime(now)) +
+         ",\"text\":" + Quoted(text) + "}";
+}
+
+void Feed::StatusChanged(RecordingStatus status) {
+  std::string message = StatusMessage(status);
+  std::lock_guard<std::mutex> lock(mutex_);
+  status_ = message;
+  PutLocked("status", std::move(message));
+}
+
+void Feed::Put(const std::string& type, const std::string& data) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (type == "gridtime") {
+    gridtime_ = data;
+  } else if (type == "event") {
+    events_.push_back(data);
+    if (events_.size() > kLastEvents) events_.pop_front();
+  }
+  PutLocked(type, data);
+}
+
+void Feed::SetLog(const std::string& name) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  log_ = name;
+}
+
+void Feed::PutLocked(const std::string& type, std::string data) {
+  if (messages_.size() == capacity_) messages_.pop_front();
+  messages_.push_back({next_++, type, std::move(data)});
+  // Only readers that wait are woken: without a page open a value costs no wake-up.
+  if (waiting_ > 0) wake_.notify_all();
+}
+
+Feed::Snapshot Feed::Now() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Snapshot s;
+  s.frequency = frequency_;
+  s.status = status_;
+  s.gridtime = gridtime_;
+  s.events.assign(events_.begin(), events_.end());
+  s.log = log_;
+  s.next = next_;
+  return s;
+}
+
+Feed::Read Feed::Wait(uint64_t& next, std::vector<FeedMessage>& out,
+                      std::chrono::steady_clock::time_point until) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  ++waiting_;
+  wake_.wait_until(lock, until, [&] { return closed_ || next < next_; });
+  --waiting_;
+  if (closed_) return Read::Closed;
+  if (next >= next_) return Read::Timeout;
+  uint64_t first = messages_.empty() ? next_ : messages_.front().id;
+  if (next < first) return Read::Behind;
+  for (auto it = messages_.begin() + static_cast<std::ptrdiff_t>(next - first);
+       it != messages_.end(); ++it)
+    out.push_back(*it);
+  next = next_;
+  return Read::Messages;
+}
+
+bool Feed::Join() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (closed_ || streams_ >= kMaxStreams) return false;
+  ++streams_;
+  return true;
+}
+
+void Feed::Leave() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (streams_ > 0) --streams_;
+}
+
+void Feed::Close() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closed_ = true;
+  }
+  wake_.notify_all();
+}
+
+}  // namespace web

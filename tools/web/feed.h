@@ -1,0 +1,89 @@
+// What the web page shows of a live recording, handed from the recorder's thread to the
+// server's threads: the newest value, the state, the grid time and the last events, and
+// a bounded list of messages that every stream follows in order.
+//
+// The recorder's calls only format a message and put it in the list; they never wait
+// for a reader. A reader that falls behind by more than the list holds is told so and
+// is dropped by the server, never waited for.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "live/recordingobserver.h"
+#include "publish/mqttmessages.h"
+
+namespace web {
+
+// One server-sent event: its type ("frequency", "status", "gridtime", "event") and its
+// data, the JSON the MQTT messages carry.
+struct FeedMessage {
+  uint64_t id = 0;
+  std::string type;
+  std::string data;
+};
+
+class Feed : public RecordingObserver {
+ public:
+  static constexpr size_t kMaxStreams = 32;
+  static constexpr size_t kLastEvents = 10;
+
+  // `port` is the device the recorder reads, for the waiting state's text.
+  explicit Feed(std::string port, size_t capacity = 4096);
+
+  // The recorder's thread.
+  void ValueAccepted(plat::TDateTime when, const std::string& value, double frequency) override;
+  void StatusChanged(RecordingStatus status) override;
+  // A message of the live analysis: "gridtime" replaces the last one, "event" adds to the
+  // last events.
+  void Put(const std::string& type, const std::string& data);
+  // The file name of the log being written; "" when none is open.
+  void SetLog(const std::string& name);
+
+  // The server's threads.
+  struct Snapshot {
+    std::string frequency;  // "" before the first value
+    std::string status;
+    std::string gridtime;             // "" before the first
+    std::vector<std::string> events;  // oldest first
+    std::string log;
+    uint64_t next = 0;  // the id of the next message
+  };
+  Snapshot Now() const;
+
+  enum class Read { Messages, Timeout, Behind, Closed };
+  // The messages from id `next` on into `out` (next moves past them), waiting until
+  // `until` for the first. Behind: messages from `next` were dropped already.
+  Read Wait(uint64_t& next, std::vector<FeedMessage>& out,
+            std::chrono::steady_clock::time_point until);
+  // A stream begins (false when kMaxStreams are open) and ends.
+  bool Join();
+  void Leave();
+  // Ends every wait: the server stops.
+  void Close();
+
+ private:
+  void PutLocked(const std::string& type, std::string data);
+  std::string StatusMessage(RecordingStatus status) const;
+
+  const std::string port_;
+  const size_t capacity_;
+  OffsetCache offsets_;  // the recorder's thread's own
+
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<FeedMessage> messages_;
+  uint64_t next_ = 1;
+  int waiting_ = 0;
+  bool closed_ = false;
+  size_t streams_ = 0;
+  std::string frequency_, status_, gridtime_, log_;
+  std::deque<std::string> events_;
+};
+
+}  // namespace web

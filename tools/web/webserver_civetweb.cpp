@@ -1,0 +1,308 @@
+// The web page over CivetWeb. Every request goes through Impl::Handle (CivetWeb serves no
+// file of its own: no document root is set); CivetWeb parses the requests on its worker
+// threads, within the bounds set below.
+#include <civetweb.h>
+
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+#include "publish/mqttsettings.h"
+#include "tools/web/logfiles.h"
+#include "tools/web/pages.h"
+#include "tools/web/webserver.h"
+
+namespace web {
+
+namespace {
+
+using std::chrono::steady_clock;
+
+// Streams, and as many threads again for pages, images and hostile clients.
+constexpr int kThreads = 2 * static_cast<int>(Feed::kMaxStreams);
+// A request line with its headers; more gets an error and the connection is closed.
+constexpr const char* kMaxRequest = "16384";
+// How long a client may take to send its request, or to take a part of the answer.
+constexpr const char* kTimeoutMs = "10000";
+// A stream says it is alive this often, so that a client that went away is found.
+constexpr auto kStreamPulse = std::chrono::seconds(15);
+
+constexpr const char* kCommonHeaders =
+    "Content-Security-Policy: default-src 'self'\r\n"
+    "X-Content-Type-Options: nosniff\r\n"
+    "Referrer-Policy: no-referrer\r\n"
+    "Connection: close\r\n";
+
+void InitLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] { mg_init_library(0); });
+}
+
+struct Answer {
+  int status = 200;
+  const char* reason = "OK";
+  std::string type = "text/plain; charset=utf-8";
+  std::string body;
+  std::shared_ptr<const std::string> shared;  // a body kept elsewhere (an image)
+  std::string headers;                        // more, each ending in CRLF
+  std::string cache = "no-store";
+};
+
+Answer Error(int status, const char* reason, const std::string& text) {
+  Answer a;
+  a.status = status;
+  a.reason = reason;
+  a.body = text + "\n";
+  return a;
+}
+
+bool WriteAll(mg_connection* c, const std::string& data) {
+  return data.empty() || mg_write(c, data.data(), data.size()) == static_cast<int>(data.size());
+}
+
+void Send(mg_connection* c, bool head, const Answer& a) {
+  const std::string& body = a.shared ? *a.shared : a.body;
+  mg_printf(c,
+            "HTTP/1.1 %d %s\r\nContent-Type: %s\r\nContent-Length: %zu\r\nCache-Control: %s\r\n"
+            "%s%s\r\n",
+            a.status, a.reason, a.type.c_str(), body.size(), a.cache.c_str(), kCommonHeaders,
+            a.headers.c_str());
+  if (!head) WriteAll(c, body);
+}
+
+std::string Event(const std::string& type, const std::string& data) {
+  return "event: " + type + "\ndata: " + data + "\n\n";
+}
+
+}  // namespace
+
+struct WebServer::Impl {
+  Impl(const HttpOptions& o, Feed& f, const std::string& folder, const std::string& host)
+      : options(o), feed(f), logs(folder), host(host) {}
+
+  int Handle(mg_connection* c);
+  Answer Route(const std::string& path);
+  void Stream(mg_connection* c, bool head);
+  Answer Chart();
+  Answer Logs();
+  Answer LogFile(const std::string& file);
+
+  static int OnRequest(mg_connection* c) {
+    return static_cast<Impl*>(mg_get_user_data(mg_get_context(c)))->Handle(c);
+  }
+  static int OnLog(const mg_connection*, const char*) { return 1; }  // nothing on stderr
+
+  const HttpOptions options;
+  Feed& feed;
+  LogFolder logs;
+  LogProducts products;
+  const std::string host;
+  std::string credentials;  // the Authorization header expected; "" without a password
+  mg_context* context = nullptr;
+  int port = 0;
+};
+
+int WebServer::Impl::Handle(mg_connection* c) {
+  const mg_request_info* r = mg_get_request_info(c);
+  const std::string method = r->request_method ? r->request_method : "";
+  const bool head = method == "HEAD";
+  if (!credentials.empty() && !CredentialsMatch(mg_get_header(c, "Authorization"), credentials)) {
+    Answer a = Error(401, "Unauthorized", "This recorder's page needs its password.");
+    a.headers = "WWW-Authenticate: Basic realm=\"Tavrolin\", charset=\"UTF-8\"\r\n";
+    Send(c, head, a);
+    return a.status;
+  }
+  if (method != "GET" && !head) {
+    Answer a = Error(405, "Method Not Allowed", "Only GET and HEAD are answered.");
+    a.headers = "Allow: GET, HEAD\r\n";
+    Send(c, false, a);
+    return a.status;
+  }
+  // The path as sent, decoded: one with ".." in it names no page, whatever it would
+  // come to once cleaned.
+  const std::string path = r->local_uri_raw ? r->local_uri_raw : "";
+  if (path == "/stream") {
+    Stream(c, head);
+    return 200;
+  }
+  Answer a = Route(path);
+  Send(c, head, a);
+  return a.status;
+}
+
+Answer WebServer::Impl::Route(const std::string& path) {
+  Answer a;
+  if (path == "/") {
+    a.type = "text/html; charset=utf-8";
+    a.body = LivePage(host);
+  } else if (path == "/app.js") {
+    a.type = "text/javascript; charset=utf-8";
+    a.body = kScript;
+  } else if (path == "/style.css") {
+    a.type = "text/css; charset=utf-8";
+    a.body = kStyle;
+  } else if (path == "/chart.png") {
+    return Chart();
+  } else if (path == "/logs" || path == "/logs/") {
+    return Logs();
+  } else if (path.compare(0, 6, "/logs/") == 0) {
+    return LogFile(path.substr(6));
+  } else {
+    return Error(404, "Not Found", "No such page.");
+  }
+  return a;
+}
+
+void WebServer::Impl::Stream(mg_connection* c, bool head) {
+  if (!feed.Join()) {
+    Send(c, head, Error(503, "Service Unavailable", "Too many streams are open; try later."));
+    return;
+  }
+  struct Leave {
+    Feed& feed;
+    ~Leave() { feed.Leave(); }
+  } leave{feed};
+  mg_printf(c,
+            "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n"
+            "X-Accel-Buffering: no\r\n%s\r\n",
+            kCommonHeaders);
+  if (head) return;
+  // What there is now, then every message as it comes.
+  Feed::Snapshot now = feed.Now();
+  std::string out = "retry: 2000\n\n" + Event("status", now.status);
+  if (!now.frequency.empty()) out += Event("frequency", now.frequency);
+  if (!now.gridtime.empty()) out += Event("gridtime", now.gridtime);
+  for (const std::string& e : now.events) out += Event("event", e);
+  uint64_t next = now.next;
+  std::vector<FeedMessage> batch;
+  while (WriteAll(c, out)) {
+    batch.clear();
+    out.clear();
+    const Feed::Read read = feed.Wait(next, batch, steady_clock::now() + kStreamPulse);
+    if (read == Feed::Read::Closed || read == Feed::Read::Behind) break;
+    if (read == Feed::Read::Timeout) out = ": alive\n\n";
+    for (const FeedMessage& m : batch) out += Event(m.type, m.data);
+  }
+}
+
+Answer WebServer::Impl::Chart() {
+  const std::string name = feed.Now().log;
+  std::optional<std::filesystem::path> log = logs.Find(name);
+  if (!log) return Error(404, "Not Found", "No log is being written.");
+  std::string error;
+  Answer a;
+  a.shared = products.Image(*log, error);
+  if (!a.shared) return Error(404, "Not Found", "No chart of " + name + ": " + error);
+  a.type = "image/png";
+  return a;
+}
+
+Answer WebServer::Impl::Logs() {
+  std::vector<LogListing> listing;
+  for (const std::string& name : logs.Names()) {
+    std::optional<std::filesystem::path> log = logs.Find(name);
+    if (!log) continue;  // gone meanwhile
+    listing.push_back({name, products.Stats(*log), {}});
+  }
+  Answer a;
+  a.type = "text/html; charset=utf-8";
+  a.body = LogsPage(host, listing);
+  return a;
+}
+
+// "<log's name without .txt>.png" or ".csv", of a log in the folder only.
+Answer WebServer::Impl::LogFile(const std::string& file) {
+  const size_t dot = file.rfind('.');
+  const std::string kind = dot == std::string::npos ? "" : file.substr(dot);
+  std::optional<std::filesystem::path> log;
+  if (kind == ".png" || kind == ".csv") log = logs.Find(file.substr(0, dot) + ".txt");
+  if (!log) return Error(404, "Not Found", "No such log.");
+  Answer a;
+  std::string error;
+  if (kind == ".png") {
+    a.shared = products.Image(*log, error);
+    a.type = "image/png";
+  } else if (products.Csv(*log, a.body, error)) {
+    a.type = "text/csv; charset=utf-8";
+    a.headers = "Content-Disposition: attachment; filename=\"" + file + "\"\r\n";
+  } else {
+    a.body.clear();
+  }
+  if (!error.empty()) return Error(500, "Internal Server Error", file + ": " + error);
+  return a;
+}
+
+WebServer::WebServer(const HttpOptions& options, Feed& feed, const std::string& folder,
+                     const std::string& host)
+    : impl_(std::make_unique<Impl>(options, feed, folder, host)) {
+  const std::string where = options.address + ":" + std::to_string(options.port);
+  if (!options.passwordFile.empty()) {
+    std::string password = ReadPasswordFile(options.passwordFile);
+    if (password.empty())
+      throw std::runtime_error("web page: the password file " + options.passwordFile +
+                               " holds no password.");
+    impl_->credentials = BasicCredentials(password);
+    std::fill(password.begin(), password.end(), '\0');
+  } else if (!IsLoopback(options.address)) {
+    throw std::runtime_error("web page: " + where +
+                             " can be reached from other machines: give --http-password-file.");
+  }
+  InitLibrary();
+  const std::string threads = std::to_string(kThreads);
+  const char* settings[] = {"listening_ports",
+                            where.c_str(),
+                            "num_threads",
+                            threads.c_str(),
+                            "max_request_size",
+                            kMaxRequest,
+                            "request_timeout_ms",
+                            kTimeoutMs,
+                            "enable_keep_alive",
+                            "no",
+                            "tcp_nodelay",
+                            "1",
+                            "listen_backlog",
+                            "256",
+                            "connection_queue",
+                            "128",
+                            "decode_url",
+                            "yes",
+                            nullptr};
+  mg_callbacks callbacks;
+  std::memset(&callbacks, 0, sizeof callbacks);
+  callbacks.begin_request = &Impl::OnRequest;
+  callbacks.log_message = &Impl::OnLog;
+  mg_init_data init;
+  std::memset(&init, 0, sizeof init);
+  init.callbacks = &callbacks;
+  init.user_data = impl_.get();
+  init.configuration_options = settings;
+  char reason[256] = "";
+  mg_error_data error;
+  std::memset(&error, 0, sizeof error);
+  error.text = reason;
+  error.text_buffer_size = sizeof reason;
+  impl_->context = mg_start2(&init, &error);
+  if (!impl_->context)
+    throw std::runtime_error("web page: cannot listen at " + where + " (" +
+                             (reason[0] ? std::string(reason) : "no reason given") + ").");
+  mg_server_port ports[1];
+  if (mg_get_server_ports(impl_->context, 1, ports) > 0) impl_->port = ports[0].port;
+}
+
+WebServer::~WebServer() {
+  impl_->feed.Close();  // streams end their waits
+  mg_stop(impl_->context);
+}
+
+int WebServer::Port() const {
+  return impl_->port;
+}
+
+std::string WebServer::Url() const {
+  return "http://" + impl_->options.address + ":" + std::to_string(impl_->port) + "/";
+}
+
+}  // namespace web
