@@ -9,7 +9,8 @@ std::string Head(const std::string& host, const std::string& title) {
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
          "<title>" +
          HtmlEscape(title + " – Tavrolin " + host) +
-         "</title><link rel=\"stylesheet\" href=\"/style.css\">"
+         "</title><link rel=\"icon\" href=\"/icon.svg\" type=\"image/svg+xml\">"
+         "<link rel=\"stylesheet\" href=\"/style.css\">"
          "<script src=\"/app.js\" defer></script></head>\n<body><header><h1>Tavrolin <span>" +
          HtmlEscape(host) +
          "</span></h1><nav><a href=\"/\">Now</a> <a href=\"/logs\">Logs</a></nav></header>\n";

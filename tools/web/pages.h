@@ -29,5 +29,6 @@ std::string LogBase(const std::string& name);
 
 extern const char* const kScript;  // /app.js
 extern const char* const kStyle;   // /style.css
+extern const char* const kIcon;    // /icon.svg
 
 }  // namespace web

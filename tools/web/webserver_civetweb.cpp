@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <mutex>
 #include <stdexcept>
 #include <vector>
@@ -29,8 +30,10 @@ constexpr const char* kTimeoutMs = "10000";
 // A stream says it is alive this often, so that a client that went away is found.
 constexpr auto kStreamPulse = std::chrono::seconds(15);
 
+// The pages may use the program's own script, style and images only. An image or a
+// text opened by itself gets no policy: the browser's own viewer styles it inline.
+constexpr const char* kPagePolicy = "Content-Security-Policy: default-src 'self'\r\n";
 constexpr const char* kCommonHeaders =
-    "Content-Security-Policy: default-src 'self'\r\n"
     "X-Content-Type-Options: nosniff\r\n"
     "Referrer-Policy: no-referrer\r\n"
     "Connection: close\r\n";
@@ -66,10 +69,22 @@ void Send(mg_connection* c, bool head, const Answer& a) {
   const std::string& body = a.shared ? *a.shared : a.body;
   mg_printf(c,
             "HTTP/1.1 %d %s\r\nContent-Type: %s\r\nContent-Length: %zu\r\nCache-Control: %s\r\n"
-            "%s%s\r\n",
-            a.status, a.reason, a.type.c_str(), body.size(), a.cache.c_str(), kCommonHeaders,
+            "%s%s%s\r\n",
+            a.status, a.reason, a.type.c_str(), body.size(), a.cache.c_str(),
+            a.type.compare(0, 9, "text/html") == 0 ? kPagePolicy : "", kCommonHeaders,
             a.headers.c_str());
   if (!head) WriteAll(c, body);
+}
+
+// CivetWeb's threads have small stacks (100 kB in Debian's build): reading and drawing a
+// log runs on a thread with the system's usual stack.
+template <class Work>
+Answer OwnThread(Work work) {
+  try {
+    return std::async(std::launch::async, work).get();
+  } catch (const std::exception& e) {  // no thread to be had, or no memory
+    return Error(503, "Service Unavailable", e.what());
+  }
 }
 
 std::string Event(const std::string& type, const std::string& data) {
@@ -143,12 +158,16 @@ Answer WebServer::Impl::Route(const std::string& path) {
   } else if (path == "/style.css") {
     a.type = "text/css; charset=utf-8";
     a.body = kStyle;
+  } else if (path == "/icon.svg" || path == "/favicon.ico") {  // the latter for images shown alone
+    a.type = "image/svg+xml";
+    a.body = kIcon;
+    a.cache = "max-age=86400";
   } else if (path == "/chart.png") {
-    return Chart();
+    return OwnThread([this] { return Chart(); });
   } else if (path == "/logs" || path == "/logs/") {
-    return Logs();
+    return OwnThread([this] { return Logs(); });
   } else if (path.compare(0, 6, "/logs/") == 0) {
-    return LogFile(path.substr(6));
+    return OwnThread([this, &path] { return LogFile(path.substr(6)); });
   } else {
     return Error(404, "Not Found", "No such page.");
   }

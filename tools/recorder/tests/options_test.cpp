@@ -94,3 +94,37 @@ TEST(RecordOptions, HelpListsEveryOption) {
 }
 
 }  // namespace
+
+TEST(RecordOptions, WebPage) {
+  RecordOptions local = ParseRecordOptions({"/dev/ttyUSB0", "--http", "8080"});
+  EXPECT_TRUE(local.http.enabled);
+  EXPECT_EQ(local.http.address, "127.0.0.1");
+  EXPECT_EQ(local.http.port, 8080);
+  RecordOptions lan = ParseRecordOptions(
+      {"/dev/ttyUSB0", "--http=0.0.0.0:80", "--http-password-file", "/etc/tavrolin/web"});
+  EXPECT_EQ(lan.http.address, "0.0.0.0");
+  EXPECT_EQ(lan.http.port, 80);
+  EXPECT_EQ(lan.http.passwordFile, "/etc/tavrolin/web");
+  EXPECT_FALSE(ParseRecordOptions({"/dev/ttyUSB0"}).http.enabled);
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  } bad[] = {
+      {{"/dev/ttyUSB0", "--http", "192.168.1.5:8080"},
+       "--http 192.168.1.5:8080 is reached from other machines: give --http-password-file too"},
+      {{"/dev/ttyUSB0", "--http-password-file", "/etc/tavrolin/web"},
+       "--http-password-file needs --http PORT"},
+      {{"/dev/ttyUSB0", "--http", "localhost:8080"},
+       "--http needs PORT or IPv4-ADDRESS:PORT, not localhost:8080"},
+      {{"/dev/ttyUSB0", "--http"}, "--http needs a [ADDRESS:]PORT"},
+  };
+  for (const Case& c : bad) {
+    try {
+      ParseRecordOptions(c.args);
+      ADD_FAILURE() << c.error;
+    } catch (const UsageError& e) {
+      EXPECT_EQ(e.what(), c.error);
+    }
+  }
+}
