@@ -7,10 +7,12 @@
 #include "chart/pngfile.h"
 #include "platform/dialogs.h"
 #include "tools/cli/console.h"
-#include "tools/cli/csvout.h"
 #include "tools/cli/logvalues.h"
+#include "tools/cli/options.h"
 #include "tools/cli/render.h"
 #include "tools/cli/stats.h"
+#include "tools/cli/timeline.h"
+#include "tools/cli/tool.h"
 
 namespace web {
 
@@ -39,6 +41,15 @@ class QuietDialogs : public plat::Dialogs {
   std::string first;
 };
 
+std::string Contents(std::FILE* file) {
+  std::fflush(file);
+  std::rewind(file);
+  std::string text;
+  char buffer[8192];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+  return text;
+}
+
 std::vector<std::string> SplitCsvLine(const std::string& line) {
   // The tool's fields hold no quotes but a file name may: "a,b" is one field.
   std::vector<std::string> cells(1);
@@ -59,6 +70,34 @@ std::vector<std::string> SplitCsvLine(const std::string& line) {
     }
   }
   return cells;
+}
+
+// What tavrolin-tool prints for a command over one log, made by the tool's own command;
+// its messages (lines it cannot take) are kept from the recorder's standard error.
+bool ToolText(const std::vector<std::string>& args,
+              int (*command)(const cli::Options&, cli::StderrDialogs&, std::FILE*),
+              std::string& text, std::string& error) {
+  const cli::ParseResult parsed = cli::ParseOptions(args);
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  if (!parsed.error.empty() || !out || !err) {
+    if (out) std::fclose(out);
+    if (err) std::fclose(err);
+    error = parsed.error.empty() ? "no room for the output" : parsed.error;
+    return false;
+  }
+  QuietDialogs quiet;
+  cli::StderrDialogs dialogs(err);
+  const bool ok = command(parsed.options, dialogs, out) == cli::kExitOk;
+  text = Contents(out);
+  if (!ok) {
+    error = Contents(err);
+    while (!error.empty() && error.back() == '\n') error.pop_back();
+    if (error.empty()) error = "cannot be read";
+  }
+  std::fclose(out);
+  std::fclose(err);
+  return ok;
 }
 
 }  // namespace
@@ -169,31 +208,31 @@ TableRow LogProducts::Stats(const fs::path& log) {
 }
 
 bool LogProducts::Csv(const fs::path& log, std::string& text, std::string& error) {
-  std::FILE* out = std::tmpfile();
-  if (!out) {
-    error = "no room for the CSV";
-    return false;
+  return ToolText({"csv", log.string()}, &cli::CsvCommand, text, error);
+}
+
+TableRow LogProducts::Quality(const fs::path& log) {
+  const std::optional<Version> version = VersionOf(log);
+  const std::string key = log.string();
+  if (version) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = quality_.find(key);
+    if (it != quality_.end() && it->second.version == *version) return it->second.row;
   }
-  QuietDialogs dialogs;
-  bool ok = true;
-  {
-    cli::CsvSink sink(out);
-    try {
-      cli::GivenStartTime asker(std::nullopt);
-      cli::ReadLog(log.string(), asker, sink);
-    } catch (const std::exception& e) {
-      error = cli::OneLine(e.what());
-      ok = false;
-    }
-    ok = sink.Flush() && ok;
+  TableRow row;
+  std::string csv;
+  if (ToolText({"quality", log.string(), "--csv"}, &cli::QualityCommand, csv, row.error)) {
+    // The log's first day: a log ends at midnight, so it has one.
+    const size_t end = csv.find('\n');
+    row.header = SplitCsvLine(csv.substr(0, end));
+    if (end != std::string::npos && end + 1 < csv.size())
+      row.cells = SplitCsvLine(csv.substr(end + 1, csv.find('\n', end + 1) - end - 1));
   }
-  std::rewind(out);
-  text.clear();
-  char buffer[65536];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) text.append(buffer, n);
-  std::fclose(out);
-  if (!ok && error.empty()) error = "cannot make the CSV";
-  return ok;
+  if (version) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    quality_[key] = {*version, row};
+  }
+  return row;
 }
 
 }  // namespace web

@@ -43,6 +43,8 @@ class LogProducts {
   std::shared_ptr<const std::string> Image(const std::filesystem::path& log, std::string& error);
   // The log's row of "tavrolin-tool stats --csv LOG".
   TableRow Stats(const std::filesystem::path& log);
+  // The log's (first) day's row of "tavrolin-tool quality --csv LOG".
+  TableRow Quality(const std::filesystem::path& log);
   // What "tavrolin-tool csv LOG" prints; false with `error` when the log cannot be read.
   bool Csv(const std::filesystem::path& log, std::string& text, std::string& error);
 
@@ -66,7 +68,7 @@ class LogProducts {
   std::mutex mutex_;     // the caches
   std::mutex renderer_;  // one chart at a time: drawing is the costly part
   std::map<std::string, Chart> images_;
-  std::map<std::string, Row> rows_;
+  std::map<std::string, Row> rows_, quality_;
 };
 
 }  // namespace web

@@ -223,7 +223,7 @@ Answer WebServer::Impl::Logs() {
   for (const std::string& name : logs.Names()) {
     std::optional<std::filesystem::path> log = logs.Find(name);
     if (!log) continue;  // gone meanwhile
-    listing.push_back({name, products.Stats(*log), {}});
+    listing.push_back({name, products.Stats(*log), products.Quality(*log)});
   }
   Answer a;
   a.type = "text/html; charset=utf-8";

@@ -275,6 +275,14 @@ class BrowserTest(PageTest):
         names = [r.text for r in rows]
         self.assertEqual(names, ["NetzLog_20240315_140327.txt", "NetzLog_20240315_140327_2.txt",
                                  self.current_log()])
+        # Each row holds the log's stats row and its day's quality row, as the tool has them.
+        log = os.path.join(self.folder, "NetzLog_20240315_140327.txt")
+        stats = subprocess.run([TOOL, "stats", "--csv", log], check=True, capture_output=True,
+                               text=True).stdout.splitlines()[1].split(",")
+        quality = subprocess.run([TOOL, "quality", "--csv", log], check=True,
+                                 capture_output=True, text=True).stdout.splitlines()[1].split(",")
+        cells = [c.text for c in driver.find_elements("css selector", "tbody tr:first-child td")]
+        self.assertEqual(cells[3:], stats[1:] + quality[1:])
         driver.save_screenshot(os.path.join(ARTEFACTS, "logs-400.png"))
         driver.find_element("link text", "image").click()
         wait_for(lambda: driver.execute_script(

@@ -77,6 +77,13 @@ TEST(WebLogs, ProductsFollowTheFile) {
   EXPECT_EQ(csv.substr(0, csv.find('\n')), "time,period_us,frequency_hz");
   EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 3);
 
+  web::TableRow quality = products.Quality(log);
+  ASSERT_EQ(quality.error, "");
+  ASSERT_EQ(quality.header.size(), quality.cells.size());
+  EXPECT_EQ(quality.header[0], "period");
+  EXPECT_EQ(quality.cells[0], "2024-03-15");
+  EXPECT_EQ(quality.cells[1], "2");  // values
+
   std::shared_ptr<const std::string> png = products.Image(log, error);
   ASSERT_TRUE(png);
   EXPECT_EQ(png->substr(1, 3), "PNG");
