@@ -207,11 +207,13 @@ void LiveRecorder::OpenLogFile() {
   std::string folder = Folder();
   const bool separated =
       !folder.empty() && plat::sys::LastPathSeparator(folder) == folder.size() - 1;
-  log_.Open(folder + (separated || folder.empty() ? "" : "/") + logFileName_, d + " " + t);
+  const std::string header = d + " " + t;
+  log_.Open(folder + (separated || folder.empty() ? "" : "/") + logFileName_, header);
   const std::string& path = log_.Name();
   size_t sep = plat::sys::LastPathSeparator(path);
   logFileName_ = sep == std::string::npos ? path : path.substr(sep + 1);
   s_.PenUp = true;
+  for (RecordingObserver* o : observers_) o->LogStarted(logFileName_, header);
 }
 
 void LiveRecorder::FileClose() {
@@ -291,8 +293,12 @@ bool LiveRecorder::TakeMeasurementLine(const std::string& line) {
   // The value counts as decoded even if the log cannot take it.
   s_.PrevFrequency = s_.Frequency;
   if (!accepted) return false;
+  const int lines = log_.Values();
   log_.Append(value);
-  for (RecordingObserver* o : observers_)
+  const bool logged = log_.Values() > lines;
+  for (RecordingObserver* o : observers_) {
     o->ValueAccepted(static_cast<double>(now), value, s_.Frequency);
+    if (logged) o->ValueLogged(value, s_.Frequency);
+  }
   return true;
 }

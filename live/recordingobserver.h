@@ -21,4 +21,10 @@ class RecordingObserver {
   virtual void RecordingEnded(const std::string& /*why*/) {
     StatusChanged(RecordingStatus::Stopped);
   }
+  // A log began: its file name and its header line ("dd.mm.yyyy hh:mm:ss"), the start of
+  // its values' time (one second a line).
+  virtual void LogStarted(const std::string& /*name*/, const std::string& /*header*/) {}
+  // The accepted value went into the log as its next line (after ValueAccepted); a value
+  // the log could not take (a full disk) has no line and is not told here.
+  virtual void ValueLogged(const std::string& /*value*/, double /*frequency*/) {}
 };
