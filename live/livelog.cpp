@@ -52,10 +52,10 @@ void LiveLog::Open(const std::string& path, const std::string& header) {
   unsynced_ = true;
   try {
     file_.WriteLine(header);
-    // A fresh log: whether it can be written shows at once, and a reader (the web page's
-    // chart) finds its header, not an empty file.
-    file_.Flush();
-    if (failing_) Recovered();
+    if (failing_) {
+      file_.Flush();  // a fresh log: whether it can be written shows at once
+      Recovered();
+    }
   } catch (const std::exception& e) {
     if (!failing_) Failed(ReasonOf(e));  // the header waits in the buffer
   }

@@ -540,10 +540,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ReturnOfTheName, ::testing::ValuesIn(kReturnCase
 
 TEST_F(LiveCore, TheLogReachesTheSystemAtEveryTick) {
   StartPrimed();
-  // The header is there at once, for readers of the log; the values wait for the tick.
-  EXPECT_EQ(dir.Read(kLog), kHeader);
   Receive("20000\r\n19990\r\n20010\r\n");
-  EXPECT_EQ(dir.Read(kLog), kHeader) << "still in the buffer";
+  EXPECT_EQ(dir.Read(kLog), "") << "still in the buffer";
   live.Tick();
   EXPECT_EQ(dir.Read(kLog), std::string(kHeader) + "20000\r\n19990\r\n20010\r\n");
 }

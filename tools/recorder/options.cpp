@@ -63,7 +63,7 @@ const std::vector<OptionEntry>& RecordOptionEntries() {
        }},
       {"--http-password-file", "FILE", "the web page asks for user tavrolin and this password",
        [](RecordOptions& o, const std::string& v) { o.http.passwordFile = v; }},
-            {"--help", "", "show this text and exit (also -h)",
+      {"--help", "", "show this text and exit (also -h)",
        [](RecordOptions& o, const std::string&) { o.help = true; }},
       {"--version", "", "show the version and exit",
        [](RecordOptions& o, const std::string&) { o.version = true; }},

@@ -155,12 +155,6 @@ struct WebPage {
       session.Note(std::string(e.what()) + " Recording without it.");
     }
   }
-  // At each notification and second: the log the page's chart shows.
-  void Follow(RecordSession& session) {
-    LiveRecorder& live = session.Recorder();
-    if (server)
-      feed.SetLog(live.LogOpen() ? fs::u8path(live.LogFileName()).filename().u8string() : "");
-  }
   void End(RecordSession& session) {
     if (server) session.Recorder().RemoveObserver(&feed);
     server.reset();
@@ -214,7 +208,6 @@ int RunRecorder(const RecordOptions& options, std::ostream& err) {
   if (started) {
     session.Run([&] {
       notes.PrintTo(session);
-      page.Follow(session);
       ended = !session.Recorder().Recording();
       return ended || plat::StopRequested();
     });

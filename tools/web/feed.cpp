@@ -62,7 +62,7 @@ void Feed::Put(const std::string& type, const std::string& data) {
   PutLocked(type, data);
 }
 
-void Feed::SetLog(const std::string& name) {
+void Feed::LogStarted(const std::string& name, const std::string&) {
   std::lock_guard<std::mutex> lock(mutex_);
   log_ = name;
 }

@@ -42,8 +42,8 @@ class Feed : public RecordingObserver {
   // A message of the live analysis: "gridtime" replaces the last one, "event" adds to the
   // last events.
   void Put(const std::string& type, const std::string& data);
-  // The file name of the log being written; "" when none is open.
-  void SetLog(const std::string& name);
+  // The log being written: today's chart is its image.
+  void LogStarted(const std::string& name, const std::string& header) override;
 
   // The server's threads.
   struct Snapshot {
@@ -51,8 +51,8 @@ class Feed : public RecordingObserver {
     std::string status;
     std::string gridtime;             // "" before the first
     std::vector<std::string> events;  // oldest first
-    std::string log;
-    uint64_t next = 0;  // the id of the next message
+    std::string log;                  // the file name of the last log begun; "" before
+    uint64_t next = 0;                // the id of the next message
   };
   Snapshot Now() const;
 

@@ -8,6 +8,7 @@
 #include <future>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "publish/mqttsettings.h"
@@ -29,6 +30,8 @@ constexpr const char* kMaxRequest = "16384";
 constexpr const char* kTimeoutMs = "10000";
 // A stream says it is alive this often, so that a client that went away is found.
 constexpr auto kStreamPulse = std::chrono::seconds(15);
+// A new log's header reaches the file within the recorder's second.
+constexpr auto kNewLogWait = std::chrono::milliseconds(2500);
 
 // The pages may use the program's own script, style and images only. An image or a
 // text opened by itself gets no policy: the browser's own viewer styles it inline.
@@ -210,6 +213,11 @@ Answer WebServer::Impl::Chart() {
   const std::string name = feed.Now().log;
   std::optional<std::filesystem::path> log = logs.Find(name);
   if (!log) return Error(404, "Not Found", "No log is being written.");
+  // A log just begun reaches the system with its first second: its chart waits for it.
+  const auto end = steady_clock::now() + kNewLogWait;
+  std::error_code ec;
+  while (std::filesystem::file_size(*log, ec) == 0 && !ec && steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   std::string error;
   Answer a;
   a.shared = products.Image(*log, error);

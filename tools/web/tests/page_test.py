@@ -159,11 +159,10 @@ class PageTest(unittest.TestCase):
         self.folder = tempfile.mkdtemp(prefix="tavrolin-web-")
         self.other = tempfile.mkdtemp(prefix="tavrolin-web-other-")
         self.device = Device()
-
-    def tearDown(self):
-        self.device.close()
-        shutil.rmtree(self.folder, ignore_errors=True)
-        shutil.rmtree(self.other, ignore_errors=True)
+        # Cleanups run last first: the recorder ends before its device goes.
+        self.addCleanup(shutil.rmtree, self.other, ignore_errors=True)
+        self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
+        self.addCleanup(self.device.close)
 
     def start(self, *extra):
         self.before = set(os.listdir(self.folder))

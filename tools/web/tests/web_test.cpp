@@ -183,6 +183,10 @@ TEST(WebFeed, StatesAndTheLastEvents) {
   const std::string status = feed.Now().status;
   EXPECT_NE(status.find("\"status\":\"waiting for device\""), std::string::npos);
   EXPECT_NE(status.find("\"text\":\"waiting for /dev/ttyUSB0 since "), std::string::npos);
+  EXPECT_EQ(feed.Now().log, "");
+  RecordingObserver& observer = feed;
+  observer.LogStarted("NetzLog_20240315_140327.txt", "15.03.2024 14:03:27");
+  EXPECT_EQ(feed.Now().log, "NetzLog_20240315_140327.txt");
   for (int i = 0; i < 12; ++i) feed.Put("event", std::to_string(i));
   const std::vector<std::string> events = feed.Now().events;
   ASSERT_EQ(events.size(), web::Feed::kLastEvents);
