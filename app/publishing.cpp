@@ -4,6 +4,7 @@
 #include <QMetaObject>
 
 #include "app/tavrolin.h"
+#include "gridwatch/gridwatch.h"
 #include "publish/mqttpublisher.h"
 
 // Without a topic in the settings the publisher's topic carries the device, the one in
@@ -41,4 +42,37 @@ void TForm1::StopPublishing() {
   if (!Mqtt) return;
   Live.RemoveObserver(Mqtt.get());
   Mqtt.reset();
+}
+
+namespace {
+// Each frequency event is one line in the window's status; with a publisher, events and
+// (once a minute) the grid time go to the broker too.
+class WindowGridRelay : public GridWatchListener {
+ public:
+  explicit WindowGridRelay(TForm1& form) : form_(form) {}
+  void GridTimeMoved(const std::string& json, bool newMinute) override {
+    if (newMinute && form_.Mqtt) form_.Mqtt->PublishGridTime(json);
+  }
+  void EventFound(const std::string& json, const std::string& line) override {
+    form_.ShowStatus(line);
+    if (form_.Mqtt) form_.Mqtt->PublishEvent(json);
+  }
+
+ private:
+  TForm1& form_;
+};
+}  // namespace
+
+void TForm1::StartGridWatch() {
+  Watch = std::make_unique<GridWatch>();
+  WatchRelay = std::make_unique<WindowGridRelay>(*this);
+  Watch->AddListener(WatchRelay.get());
+  Live.AddObserver(Watch.get());
+}
+
+void TForm1::StopGridWatch() {
+  if (!Watch) return;
+  Live.RemoveObserver(Watch.get());
+  Watch.reset();
+  WatchRelay.reset();
 }

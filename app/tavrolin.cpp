@@ -1,5 +1,7 @@
 #include "app/tavrolin.h"
 
+#include "gridwatch/gridwatch.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -23,6 +25,7 @@
 #include "app/spinedit.h"
 #include "app/windowbounds.h"
 #include "chart/chartexport.h"
+#include "gridwatch/gridwatch.h"
 #include "publish/mqttpublisher.h"
 
 TForm1* Form1 = nullptr;
@@ -173,6 +176,7 @@ void TForm1::FormCreate() {
   S.XMax = SpinEditXMax->Value();
   S.ChartBmpExists = false;
   StartPublishing();
+  StartGridWatch();
   // Dates are written and read as dd.mm.yyyy and times as hh:mm:ss from here on
   // (platform/datetime.h); the decimal separator stays the user's.
 }
@@ -194,6 +198,7 @@ void TForm1::FormClose() {
 void TForm1::FormDestroy() {
   if (destroyed_) return;
   destroyed_ = true;
+  Guarded([this] { StopGridWatch(); });
   Guarded([this] { StopPublishing(); });
   // The settings are written even when the log cannot be.
   Guarded([this] { Live.FileClose(); });

@@ -33,6 +33,8 @@ class TForm2;
 class DeferredMessages;
 class FramePacer;
 class MqttPublisher;
+class GridWatch;
+class GridWatchListener;
 
 class TForm1 : public QWidget, public RecorderView, public StartTimeAsker {
   Q_OBJECT
@@ -64,6 +66,8 @@ class TForm1 : public QWidget, public RecorderView, public StartTimeAsker {
   Replayer Replay{S, *this, *this};
   MqttOptions MqttConfig;               // the settings file's section "MQTT"
   std::unique_ptr<MqttPublisher> Mqtt;  // publishes the live recording when that enables it
+  std::unique_ptr<GridWatch> Watch;     // the live grid analysis: grid time, events
+  std::unique_ptr<GridWatchListener> WatchRelay;  // its events to the status and MQTT
 
   // Window events.
   void FormCreate();
@@ -92,6 +96,8 @@ class TForm1 : public QWidget, public RecorderView, public StartTimeAsker {
   void StartPublishingFor(const std::string& device);
   void PublishFor(const std::string& device);
   void StopPublishing();
+  void StartGridWatch();
+  void StopGridWatch();
   std::string MqttDevice;  // the device whose default topic the publisher has
 
   // Log replay. A pass is StartZeitLesen then BildZeichnen; ReplayPass runs one and

@@ -93,16 +93,44 @@ std::string DiscoveryTopic(const std::string& topic) {
   return "homeassistant/sensor/" + DiscoveryId(topic) + "/frequency/config";
 }
 
+namespace {
+// Available while the state says "recording"; one device for all of the recorder's sensors.
+std::string SensorTail(const std::string& topic) {
+  const std::string id = DiscoveryId(topic);
+  return ",\"availability_topic\":" + Quoted(topic + "/status") +
+         ",\"availability_template\":\"{{ 'online' if value == 'recording' else 'offline' }}\","
+         "\"device\":{\"identifiers\":[" +
+         Quoted(id) + "],\"name\":" + Quoted("Tavrolin " + topic) +
+         ",\"manufacturer\":\"Tavrolin\",\"model\":\"Mains frequency recorder\"}}";
+}
+}  // namespace
+
 std::string DiscoveryMessage(const std::string& topic) {
   const std::string id = DiscoveryId(topic);
   return "{\"name\":\"Mains frequency\",\"unique_id\":" + Quoted(id + "_frequency") +
          ",\"state_topic\":" + Quoted(topic + "/frequency") +
          ",\"value_template\":\"{{ value_json.frequency_hz }}\",\"unit_of_measurement\":\"Hz\","
          "\"device_class\":\"frequency\",\"state_class\":\"measurement\","
-         "\"suggested_display_precision\":3,\"availability_topic\":" +
-         Quoted(topic + "/status") +
-         ",\"availability_template\":\"{{ 'online' if value == 'recording' else 'offline' }}\","
-         "\"device\":{\"identifiers\":[" +
-         Quoted(id) + "],\"name\":" + Quoted("Tavrolin " + topic) +
-         ",\"manufacturer\":\"Tavrolin\",\"model\":\"Mains frequency recorder\"}}";
+         "\"suggested_display_precision\":3" +
+         SensorTail(topic);
+}
+
+std::string AnalysisDiscoveryTopic(const std::string& topic, const std::string& sensor) {
+  return "homeassistant/sensor/" + DiscoveryId(topic) + "/" + sensor + "/config";
+}
+
+std::string AnalysisDiscoveryMessage(const std::string& topic, const std::string& sensor) {
+  const std::string id = DiscoveryId(topic);
+  const bool gridTime = sensor == "gridtime";
+  return std::string("{\"name\":") +
+         (gridTime ? "\"Grid time deviation\"" : "\"Last frequency event\"") +
+         ",\"unique_id\":" + Quoted(id + "_" + sensor) +
+         ",\"state_topic\":" + Quoted(topic + "/" + sensor) +
+         ",\"json_attributes_topic\":" + Quoted(topic + "/" + sensor) +
+         (gridTime ? ",\"value_template\":\"{{ value_json.deviation_s }}\","
+                     "\"unit_of_measurement\":\"s\",\"state_class\":\"measurement\","
+                     "\"suggested_display_precision\":3"
+                   : ",\"value_template\":\"{{ value_json.delta_mhz }}\","
+                     "\"unit_of_measurement\":\"mHz\",\"icon\":\"mdi:sine-wave\"") +
+         SensorTail(topic);
 }

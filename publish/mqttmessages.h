@@ -40,3 +40,8 @@ std::string DiscoveryTopic(const std::string& topic);
 // The sensor on <topic>/frequency: unit Hz, device class frequency, available while the
 // status says "recording".
 std::string DiscoveryMessage(const std::string& topic);
+// The sensors of the live grid analysis, `sensor` "gridtime" (the deviation in s, on
+// <topic>/gridtime) or "event" (the last event's change in mHz, its fields as attributes,
+// on <topic>/event): "homeassistant/sensor/<id>/<sensor>/config" and its config.
+std::string AnalysisDiscoveryTopic(const std::string& topic, const std::string& sensor);
+std::string AnalysisDiscoveryMessage(const std::string& topic, const std::string& sensor);

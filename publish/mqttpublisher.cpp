@@ -278,8 +278,12 @@ void MqttPublisher::Session::Lost(const std::string& reason) {
 void MqttPublisher::Session::Send() {
   if (resync) {
     resync = false;
-    if (options.discovery)
+    if (options.discovery) {
       Publish(DiscoveryTopic(options.topic), DiscoveryMessage(options.topic), 1, true);
+      for (const char* sensor : {"gridtime", "event"})
+        Publish(AnalysisDiscoveryTopic(options.topic, sensor),
+                AnalysisDiscoveryMessage(options.topic, sensor), 1, true);
+    }
     Publish(statusTopic, StatusMessage(status, statusWhy), 1, true);
   }
   for (int n = 0; n < kBurst && link == Link::Up && !mosquitto_want_write(mosq) &&
@@ -292,6 +296,10 @@ void MqttPublisher::Session::Send() {
 }
 
 void MqttPublisher::Session::SendEntry(const OutboxEntry& e) {
+  if (!e.subtopic.empty()) {
+    Publish(options.topic + "/" + e.subtopic, e.value, 1, e.retain);
+    return;
+  }
   if (e.isStatus) {
     status = e.status;
     statusWhy = e.why;
@@ -359,6 +367,14 @@ MqttPublisher::~MqttPublisher() = default;
 void MqttPublisher::ValueAccepted(plat::TDateTime when, const std::string& value,
                                   double frequency) {
   session_->outbox.PutValue(when, value, frequency);
+}
+
+void MqttPublisher::PublishEvent(const std::string& json) {
+  session_->outbox.PutMessage("event", json, false);
+}
+
+void MqttPublisher::PublishGridTime(const std::string& json) {
+  session_->outbox.PutMessage("gridtime", json, true);
 }
 
 void MqttPublisher::StatusChanged(RecordingStatus status) {

@@ -38,6 +38,10 @@ class MqttPublisher : public RecordingObserver {
 
   void ValueAccepted(plat::TDateTime when, const std::string& value, double frequency) override;
   void StatusChanged(RecordingStatus status) override;
+  // The live grid analysis: each frequency event to <topic>/event (QoS 1, not retained),
+  // the grid time to <topic>/gridtime (retained; the caller sends it once a minute).
+  void PublishEvent(const std::string& json);
+  void PublishGridTime(const std::string& json);
   void RecordingEnded(const std::string& why) override;
 
   struct Counts {

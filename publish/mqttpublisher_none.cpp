@@ -15,6 +15,8 @@ MqttPublisher::~MqttPublisher() = default;
 void MqttPublisher::ValueAccepted(plat::TDateTime, const std::string&, double) {}
 
 void MqttPublisher::StatusChanged(RecordingStatus) {}
+void MqttPublisher::PublishEvent(const std::string&) {}
+void MqttPublisher::PublishGridTime(const std::string&) {}
 void MqttPublisher::RecordingEnded(const std::string&) {}
 
 MqttPublisher::Counts MqttPublisher::Tally() const {

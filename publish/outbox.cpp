@@ -33,9 +33,30 @@ void Outbox::PutStatus(RecordingStatus status, const std::string& why) {
   if (wake) wake_.notify_one();
 }
 
+void Outbox::PutMessage(const std::string& subtopic, const std::string& json, bool retain) {
+  bool wake;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto same = [&](const OutboxEntry& e) { return e.subtopic == subtopic; };
+    if (retain) {
+      entries_.erase(std::remove_if(entries_.begin(), entries_.end(), same), entries_.end());
+    } else if (static_cast<size_t>(std::count_if(entries_.begin(), entries_.end(), same)) >=
+               kMaxMessages) {
+      entries_.erase(std::find_if(entries_.begin(), entries_.end(), same));
+    }
+    OutboxEntry& e = entries_.emplace_back();
+    e.subtopic = subtopic;
+    e.value = json;
+    e.retain = retain;
+    wake = waitingForEntries_;
+  }
+  if (wake) wake_.notify_one();
+}
+
 void Outbox::DropOldestValue() {
-  auto oldest = std::find_if(entries_.begin(), entries_.end(),
-                             [](const OutboxEntry& e) { return !e.isStatus; });
+  auto oldest = std::find_if(entries_.begin(), entries_.end(), [](const OutboxEntry& e) {
+    return !e.isStatus && e.subtopic.empty();
+  });
   entries_.erase(oldest);
   --values_;
   ++dropped_;
@@ -54,7 +75,7 @@ std::optional<OutboxEntry> Outbox::Take() {
   if (entries_.empty()) return std::nullopt;
   OutboxEntry e = std::move(entries_.front());
   entries_.pop_front();
-  if (!e.isStatus) --values_;
+  if (!e.isStatus && e.subtopic.empty()) --values_;
   return e;
 }
 

@@ -22,6 +22,10 @@ struct OutboxEntry {
   plat::TDateTime when = 0;                           // else the value
   std::string value;
   double frequency = 0;
+  // A message of the grid analysis for <topic>/<subtopic> ("event", "gridtime"), its JSON
+  // in `value`; "" for the others.
+  std::string subtopic;
+  bool retain = false;
 };
 
 class Outbox {
@@ -32,6 +36,10 @@ class Outbox {
 
   void PutValue(plat::TDateTime when, const std::string& value, double frequency);
   void PutStatus(RecordingStatus status, const std::string& why = "");
+  // Messages are not dropped for values. A retained one replaces one of its subtopic still
+  // queued (only the newest counts); of the others the newest kMaxMessages are kept.
+  void PutMessage(const std::string& subtopic, const std::string& json, bool retain);
+  static constexpr size_t kMaxMessages = 64;
 
   // The publishing thread's side. Waits until `until`, or until Close, or (when
   // `forEntries`) until something waits; false once closed.

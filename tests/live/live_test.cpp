@@ -179,6 +179,22 @@ TEST_F(Live, ReceptionGoesOnWhileAnErrorBoxIsOpen) {
       "2 further errors while receiving; the last one:\n'xyzzy' ist kein gültiger Integerwert");
 }
 
+// A frequency event, once its minute has passed, is one line in the window's status.
+TEST_F(Live, AFrequencyEventIsShownInTheStatus) {
+  TForm1& f = CreateSerial();
+  StartPrimed();
+  std::string lines;
+  for (int i = 0; i < 30; ++i) lines += "20000\r\n";
+  for (int i = 0; i < 70; ++i) lines += "20040\r\n";  // 100 mHz down at once
+  Send(lines);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return f.windowTitle().startsWith("Tavrolin - frequency event: drop"); }, 5000))
+      << f.windowTitle().toStdString();
+  EXPECT_EQ(f.windowTitle().toStdString().substr(0, 75),
+            "Tavrolin - frequency event: drop from 50.000 Hz to 49.900 Hz (-99.8 mHz, at");
+  EXPECT_EQ(f.EditFrequenz->text().trimmed().toStdString(), "49.900");
+}
+
 // The device is reached through a stable name (a symlink, as in /dev/serial/by-id):
 // unplugged, the window waits for it without a box; plugged in again, it is another
 // node behind the same name and recording goes on in a new log.

@@ -15,7 +15,9 @@ using namespace std::chrono_literals;
 std::vector<std::string> Drain(Outbox& box) {
   std::vector<std::string> out;
   while (auto e = box.Take())
-    out.push_back(e->isStatus ? "=" + std::to_string(static_cast<int>(e->status)) : e->value);
+    out.push_back(e->isStatus           ? "=" + std::to_string(static_cast<int>(e->status))
+                  : e->subtopic.empty() ? e->value
+                                        : e->subtopic + ":" + e->value);
   return out;
 }
 
@@ -97,6 +99,26 @@ TEST(Outbox, WaitWithoutEntriesEndsAtItsTime) {
   Outbox box(4);
   EXPECT_TRUE(box.Wait(std::chrono::steady_clock::now() + 5ms, true));
   EXPECT_EQ(box.Size(), 0u);
+}
+
+// The grid analysis's messages: never dropped for values; a retained grid time replaces
+// the one still queued; events beyond the bound go oldest first.
+TEST(Outbox, AnalysisMessages) {
+  Outbox box(2);
+  box.PutMessage("gridtime", "g1", true);
+  box.PutMessage("event", "e1", false);
+  box.PutValue(0, "1", 50);
+  box.PutValue(0, "2", 50);
+  box.PutMessage("gridtime", "g2", true);
+  box.PutValue(0, "3", 50);  // drops "1", no message
+  EXPECT_EQ(box.Dropped(), 1u);
+  EXPECT_EQ(Drain(box), (std::vector<std::string>{"event:e1", "2", "gridtime:g2", "3"}));
+  for (size_t i = 0; i < Outbox::kMaxMessages + 2; ++i)
+    box.PutMessage("event", std::to_string(i), false);
+  std::vector<std::string> events = Drain(box);
+  ASSERT_EQ(events.size(), Outbox::kMaxMessages);
+  EXPECT_EQ(events.front(), "event:2");
+  EXPECT_EQ(box.Dropped(), 1u);
 }
 
 }  // namespace

@@ -280,6 +280,38 @@ TEST_F(Publishing, HomeAssistantDiscoveryWhenAskedFor) {
   EXPECT_TRUE(late.On(config)[0].retained);
 }
 
+// The live grid analysis: events with QoS 1, not kept; the grid time kept for those who
+// come later; with discovery, a sensor for each.
+TEST_F(Publishing, EventsAndGridTime) {
+  ASSERT_TRUE(broker->Start()) << broker->Log();
+  const std::string event = topic + "/event", gridTime = topic + "/gridtime";
+  TestSubscriber sub(broker->port, {event, gridTime, "homeassistant/#"});
+  ASSERT_TRUE(sub.WaitSubscribed());
+  MqttOptions o = Options();
+  o.discovery = true;
+  Publish(o);
+  publisher->PublishGridTime(R"({"deviation_s":0.5})");
+  publisher->PublishEvent(R"({"delta_mhz":-100.000})");
+  ASSERT_TRUE(sub.WaitLast(event, R"({"delta_mhz":-100.000})"));
+  ASSERT_TRUE(sub.WaitLast(gridTime, R"({"deviation_s":0.5})"));
+  for (const char* sensor : {"gridtime", "event"}) {
+    const std::string config = "homeassistant/sensor/test_meter/" + std::string(sensor) + "/config";
+    ASSERT_TRUE(sub.WaitCount(config, 1)) << config;
+    const std::string json = sub.Last(config);
+    EXPECT_NE(json.find("\"state_topic\":\"test/meter/" + std::string(sensor) + "\""),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find(sensor == std::string("gridtime") ? R"("unit_of_measurement":"s")"
+                                                          : R"("unit_of_measurement":"mHz")"),
+              std::string::npos)
+        << json;
+  }
+  TestSubscriber late(broker->port, {event, gridTime});
+  ASSERT_TRUE(late.WaitCount(gridTime, 1));
+  EXPECT_TRUE(late.On(gridTime)[0].retained);
+  EXPECT_EQ(late.Count(event), 0u);
+}
+
 TEST_F(Publishing, NoDiscoveryUnlessAskedFor) {
   ASSERT_TRUE(broker->Start()) << broker->Log();
   TestSubscriber sub(broker->port, {"#"});

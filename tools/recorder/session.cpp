@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "gridwatch/gridwatch.h"
 #include "platform/errors.h"
 #include "platform/fileinfo.h"
 #include "platform/numtext.h"
@@ -164,6 +165,28 @@ struct WebPage {
   std::unique_ptr<web::WebServer> server;
 };
 
+// What the live grid analysis finds: each event a line on standard error; events and the
+// grid time (to the broker once a minute) to the broker and the page.
+class GridRelay : public GridWatchListener {
+ public:
+  GridRelay(RecordSession& session, MqttPublisher* mqtt, web::Feed* feed)
+      : session_(session), mqtt_(mqtt), feed_(feed) {}
+  void GridTimeMoved(const std::string& json, bool newMinute) override {
+    if (feed_) feed_->Put("gridtime", json);
+    if (mqtt_ && newMinute) mqtt_->PublishGridTime(json);
+  }
+  void EventFound(const std::string& json, const std::string& line) override {
+    session_.Note(line);
+    if (feed_) feed_->Put("event", json);
+    if (mqtt_) mqtt_->PublishEvent(json);
+  }
+
+ private:
+  RecordSession& session_;
+  MqttPublisher* mqtt_;
+  web::Feed* feed_;
+};
+
 }  // namespace
 
 std::string PortFromStart(const std::string& port) {
@@ -203,6 +226,10 @@ int RunRecorder(const RecordOptions& options, std::ostream& err) {
   PendingNotes notes;
   std::unique_ptr<MqttPublisher> publisher = StartPublishing(options.mqtt, notes, session);
   WebPage page(options, session);
+  GridWatch watch;
+  GridRelay relay(session, publisher.get(), page.server ? &page.feed : nullptr);
+  watch.AddListener(&relay);
+  session.Recorder().AddObserver(&watch);
   bool started = session.Start(PortFromStart(options.port));
   bool ended = false;  // by itself: the device cannot come back
   if (started) {
@@ -213,6 +240,7 @@ int RunRecorder(const RecordOptions& options, std::ostream& err) {
     });
     if (!ended) session.Stop();
   }
+  session.Recorder().RemoveObserver(&watch);
   page.End(session);
   if (publisher) session.Recorder().RemoveObserver(publisher.get());
   publisher.reset();  // "offline", once the values still queued have gone

@@ -701,6 +701,34 @@ TEST_F(RecordPublishing, EveryValueThroughABrokerRestart) {
   EXPECT_EQ(Count(rec.Err(), "MQTT:"), 2) << rec.Err();  // the outage, then its end
 }
 
+// The live grid analysis: the device's sequence jumps back up every 100 values, a rise of
+// about 250 mHz, which is told on standard error and published once its minute has
+// passed; the grid time is kept by the broker.
+TEST_F(RecordPublishing, EventsAndGridTime) {
+  mqtttest::TestSubscriber sub(broker->port, {"rec/meter/#", "homeassistant/#"});
+  ASSERT_TRUE(sub.WaitSubscribed());
+  Device device(dir.File("meter"));
+  Recorder rec({dir.File("meter"), "--dir", logs, "--mqtt", Broker(), "--topic", "rec/meter",
+                "--mqtt-discovery"});
+  ASSERT_TRUE(rec.WaitFor("recording from")) << rec.Err();
+  ASSERT_TRUE(device.Send(170));
+  ASSERT_TRUE(sub.WaitCount("rec/meter/event", 1)) << rec.Err();
+  const mqtttest::Message event = sub.On("rec/meter/event")[0];
+  EXPECT_FALSE(event.retained);
+  EXPECT_NE(event.payload.find("\"direction\":\"rise\",\"f_start_hz\":"), std::string::npos)
+      << event.payload;
+  EXPECT_TRUE(rec.WaitFor("frequency event: rise from ")) << rec.Err();
+  ASSERT_TRUE(sub.WaitCount("rec/meter/gridtime", 1));
+  EXPECT_NE(sub.Last("rec/meter/gridtime").find("\"deviation_s\":"), std::string::npos);
+  EXPECT_TRUE(sub.WaitCount("homeassistant/sensor/rec_meter/gridtime/config", 1));
+  EXPECT_TRUE(sub.WaitCount("homeassistant/sensor/rec_meter/event/config", 1));
+  rec.Signal(SIGTERM);
+  EXPECT_EQ(rec.Wait(), 0) << rec.Err();
+  mqtttest::TestSubscriber late(broker->port, {"rec/meter/gridtime"});
+  ASSERT_TRUE(late.WaitCount("rec/meter/gridtime", 1));
+  EXPECT_TRUE(late.On("rec/meter/gridtime")[0].retained);
+}
+
 // The reason a recording ended by itself is its last state before "offline".
 TEST_F(RecordPublishing, ABareTerminalsLossIsTheLastState) {
   const std::string status = "rec/meter/status";

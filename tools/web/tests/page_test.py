@@ -214,13 +214,22 @@ class BrowserTest(PageTest):
     def test_the_live_page_follows_the_recording(self):
         url = self.start()
         self.device.send(20000)  # not logged: nothing before it
-        self.device.send(20000)
+        for period in [20000] * 30 + [20040] * 70:  # a drop of 100 mHz, told after its minute
+            self.device.send(period)
+        wait_for(lambda: "frequency event: drop from 50.000 Hz to 49.900 Hz" in self.recorder.err,
+                 "the event on standard error")
         for width in (400, 1280):
             driver = self.browser(width)
             driver.get(url)
             wait_for(lambda: self.text(driver, "state") == "recording", "the state")
             wait_for(lambda: re.fullmatch(r"\d\d\.\d{3}", self.text(driver, "frequency")),
                      "the newest value")
+            # The grid time and the event, as the stream gave them when it began.
+            wait_for(lambda: "drop" in self.text(driver, "events"), "the event")
+            self.assertIn(" drop 50.000 → 49.900 Hz (−99.8 mHz",
+                          self.text(driver, "events"))
+            wait_for(lambda: self.text(driver, "deviation").endswith(" s"), "the grid time")
+            self.assertTrue(self.text(driver, "span").startswith("since "))
             # A new value shows without reloading, through the stream.
             period = 19950 if width == 400 else 20050
             shown = "%.3f" % (1e6 / period)
