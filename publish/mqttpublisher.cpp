@@ -323,7 +323,8 @@ void MqttPublisher::Session::SendEntry(const OutboxEntry& e) {
 // those still queued and those it did not acknowledge.
 void MqttPublisher::Session::TellUnpublished() {
   uint64_t queued = 0;
-  while (std::optional<OutboxEntry> e = outbox.Take()) queued += e->isStatus ? 0 : 1;
+  while (std::optional<OutboxEntry> e = outbox.Take())
+    queued += e->isStatus || !e->subtopic.empty() ? 0 : 1;  // values only
   outbox.CountDropped(queued);
   const uint64_t lost = outbox.Dropped() - droppedBefore + unacknowledged.size();
   if (lost == 0 || !outageNote) return;

@@ -620,7 +620,9 @@ TEST_F(RecordProgram, FullDiskCostsWholeValuesCountedOnce) {
   EXPECT_EQ(times("cannot be written since"), 1u) << err;
   EXPECT_EQ(times("could not be written between"), 1u) << err;
   EXPECT_EQ(times("after the gap"), 1u) << err;
-  EXPECT_EQ(times("\n"), 5 + times("new log") - times("after the gap")) << err;
+  // The device's sequence jumps back up every 100 values: those are frequency events.
+  EXPECT_EQ(times("\n"), 5 + times("new log") - times("after the gap") + times("frequency event:"))
+      << err;
   std::string logged = Logged();
   const std::string& sent = device.Sent();
   ASSERT_EQ(logged.size() % 7, 0u) << logged;
