@@ -27,9 +27,13 @@ Feed::Feed(std::string port, size_t capacity)
 
 void Feed::ValueAccepted(plat::TDateTime when, const std::string& value, double frequency) {
   std::string message = FrequencyMessage(when, offsets_.At(when), value, frequency);
-  std::lock_guard<std::mutex> lock(mutex_);
-  frequency_ = message;
-  PutLocked("frequency", std::move(message));
+  bool waker;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    frequency_ = message;
+    waker = PutLocked("frequency", std::move(message));
+  }
+  Wake(waker);
 }
 
 // {"status":"waiting for device","since":"2024-03-15T14:03:27+01:00","text":"waiting for
@@ -46,20 +50,28 @@ std::string Feed::StatusMessage(RecordingStatus status) const {
 
 void Feed::StatusChanged(RecordingStatus status) {
   std::string message = StatusMessage(status);
-  std::lock_guard<std::mutex> lock(mutex_);
-  status_ = message;
-  PutLocked("status", std::move(message));
+  bool waker;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    status_ = message;
+    waker = PutLocked("status", std::move(message));
+  }
+  Wake(waker);
 }
 
 void Feed::Put(const std::string& type, const std::string& data) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (type == "gridtime") {
-    gridtime_ = data;
-  } else if (type == "event") {
-    events_.push_back(data);
-    if (events_.size() > kLastEvents) events_.pop_front();
+  bool waker;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (type == "gridtime") {
+      gridtime_ = data;
+    } else if (type == "event") {
+      events_.push_back(data);
+      if (events_.size() > kLastEvents) events_.pop_front();
+    }
+    waker = PutLocked(type, data);
   }
-  PutLocked(type, data);
+  Wake(waker);
 }
 
 void Feed::LogStarted(const std::string& name, const std::string&) {
@@ -67,11 +79,30 @@ void Feed::LogStarted(const std::string& name, const std::string&) {
   log_ = name;
 }
 
-void Feed::PutLocked(const std::string& type, std::string data) {
+bool Feed::PutLocked(const std::string& type, std::string data) {
   if (messages_.size() == capacity_) messages_.pop_front();
   messages_.push_back({next_++, type, std::move(data)});
-  // Only readers that wait are woken: without a page open a value costs no wake-up.
-  if (waiting_ > 0) wake_.notify_all();
+  // Without a page open, or while the waker is at work, a value costs no wake-up.
+  return wakerWaits_;
+}
+
+void Feed::Wake(bool waker) {
+  if (waker) posted_.notify_one();
+}
+
+// The waker's thread: each message wakes the streams once, off the recorder's thread.
+void Feed::WakeReaders() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  uint64_t seen = next_;
+  while (!closed_) {
+    wakerWaits_ = true;
+    posted_.wait(lock, [&] { return closed_ || next_ != seen; });
+    wakerWaits_ = false;
+    seen = next_;
+    lock.unlock();
+    wake_.notify_all();
+    lock.lock();
+  }
 }
 
 Feed::Snapshot Feed::Now() const {
@@ -89,9 +120,7 @@ Feed::Snapshot Feed::Now() const {
 Feed::Read Feed::Wait(uint64_t& next, std::vector<FeedMessage>& out,
                       std::chrono::steady_clock::time_point until) {
   std::unique_lock<std::mutex> lock(mutex_);
-  ++waiting_;
   wake_.wait_until(lock, until, [&] { return closed_ || next < next_; });
-  --waiting_;
   if (closed_) return Read::Closed;
   if (next >= next_) return Read::Timeout;
   uint64_t first = messages_.empty() ? next_ : messages_.front().id;
@@ -107,6 +136,7 @@ bool Feed::Join() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (closed_ || streams_ >= kMaxStreams) return false;
   ++streams_;
+  if (!waker_.joinable()) waker_ = std::thread([this] { WakeReaders(); });
   return true;
 }
 
@@ -121,6 +151,12 @@ void Feed::Close() {
     closed_ = true;
   }
   wake_.notify_all();
+  posted_.notify_all();
+}
+
+Feed::~Feed() {
+  Close();
+  if (waker_.joinable()) waker_.join();
 }
 
 }  // namespace web

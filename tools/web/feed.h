@@ -3,8 +3,9 @@
 // a bounded list of messages that every stream follows in order.
 //
 // The recorder's calls only format a message and put it in the list; they never wait
-// for a reader. A reader that falls behind by more than the list holds is told so and
-// is dropped by the server, never waited for.
+// for a reader. Waking the readers is the work of a thread of the feed's own, so that
+// many streams cost the recorder no more than one. A reader that falls behind by more
+// than the list holds is told so and is dropped by the server, never waited for.
 #pragma once
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "live/recordingobserver.h"
@@ -35,6 +37,9 @@ class Feed : public RecordingObserver {
 
   // `port` is the device the recorder reads, for the waiting state's text.
   explicit Feed(std::string port, size_t capacity = 4096);
+  ~Feed() override;
+  Feed(const Feed&) = delete;
+  Feed& operator=(const Feed&) = delete;
 
   // The recorder's thread.
   void ValueAccepted(plat::TDateTime when, const std::string& value, double frequency) override;
@@ -68,7 +73,10 @@ class Feed : public RecordingObserver {
   void Close();
 
  private:
-  void PutLocked(const std::string& type, std::string data);
+  // Under the lock; true when the waker is to be woken (after the lock is released).
+  bool PutLocked(const std::string& type, std::string data);
+  void Wake(bool waker);
+  void WakeReaders();
   std::string StatusMessage(RecordingStatus status) const;
 
   const std::string port_;
@@ -76,10 +84,12 @@ class Feed : public RecordingObserver {
   OffsetCache offsets_;  // the recorder's thread's own
 
   mutable std::mutex mutex_;
-  std::condition_variable wake_;
+  std::condition_variable wake_;    // the readers
+  std::condition_variable posted_;  // the waker: a message came
+  std::thread waker_;               // from the first stream on
+  bool wakerWaits_ = false;
   std::deque<FeedMessage> messages_;
   uint64_t next_ = 1;
-  int waiting_ = 0;
   bool closed_ = false;
   size_t streams_ = 0;
   std::string frequency_, status_, gridtime_, log_;

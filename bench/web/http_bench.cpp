@@ -1,0 +1,322 @@
+// The recorder's web page under load, at the device's full line rate (4800 baud, 7
+// characters a line: 68.57 values a second):
+//  1. tavrolin-record --http runs as a child on a pseudo-terminal; 32 clients follow
+//     /stream and one fetches / and /chart.png as fast as it can. Figures: values lost
+//     (the log and every stream against what was sent), the stream's latency from the
+//     line's end at the terminal to the event read by the client (median, 99th
+//     percentile), and the child's processor share (all its threads, /proc).
+//  2. The recorder's core in this process with the page's feed, the live grid analysis
+//     and the server, 32 streams reading: the time the recording thread spends per value
+//     with them, against the same without. Target: under 20 us added per value.
+// Arguments: [seconds, default 20].
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <pty.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gridwatch/gridwatch.h"
+#include "live/liverecorder.h"
+#include "platform/datetime.h"
+#include "platform/numtext.h"
+#include "tests/support/fakeview.h"
+#include "tests/support/tempdir.h"
+#include "tools/web/feed.h"
+#include "tools/web/webserver.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr int kStreams = 32;
+const auto kLineGap = std::chrono::nanoseconds(1'000'000'000LL * 7 * 10 / 4800);
+
+int Connect(int port) {
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(s);
+    return -1;
+  }
+  return s;
+}
+
+// A client of /stream: the moment each frequency event arrived, in order.
+class StreamClient {
+ public:
+  explicit StreamClient(int port) : socket_(Connect(port)) {
+    const char request[] = "GET /stream HTTP/1.1\r\nHost: bench\r\n\r\n";
+    if (socket_ < 0 || write(socket_, request, sizeof request - 1) < 0) std::exit(1);
+    thread_ = std::thread([this] { Read(); });
+  }
+  ~StreamClient() {
+    shutdown(socket_, SHUT_RDWR);
+    thread_.join();
+    close(socket_);
+  }
+  // The arrivals of the events after the first `skip` (those of the stream's start).
+  std::vector<Clock::time_point> Arrivals() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return arrivals_;
+  }
+
+ private:
+  void Read() {
+    char buffer[65536];
+    std::string pending;
+    for (ssize_t n; (n = read(socket_, buffer, sizeof buffer)) > 0;) {
+      const Clock::time_point now = Clock::now();
+      pending.append(buffer, static_cast<size_t>(n));
+      for (size_t at; (at = pending.find("event: frequency\n")) != std::string::npos;) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        arrivals_.push_back(now);
+        pending.erase(0, at + 17);
+      }
+      if (pending.size() > 17) pending.erase(0, pending.size() - 17);
+    }
+  }
+
+  int socket_;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::vector<Clock::time_point> arrivals_;
+};
+
+// Fetches / and /chart.png one after the other until stopped; counts what it got.
+class PageClient {
+ public:
+  explicit PageClient(int port) : port_(port), thread_([this] { Run(); }) {}
+  ~PageClient() {
+    stop_ = true;
+    thread_.join();
+  }
+  long Fetched() const { return fetched_; }
+  long Failed() const { return failed_; }
+
+ private:
+  void Run() {
+    const char* paths[] = {"/", "/chart.png"};
+    for (int k = 0; !stop_; ++k) {
+      int s = Connect(port_);
+      std::string request = std::string("GET ") + paths[k % 2] + " HTTP/1.1\r\nHost: b\r\n\r\n";
+      bool ok = s >= 0 && write(s, request.data(), request.size()) > 0;
+      std::string answer;
+      char buffer[65536];
+      for (ssize_t n; ok && (n = read(s, buffer, sizeof buffer)) > 0;)
+        answer.append(buffer, static_cast<size_t>(n));
+      if (s >= 0) close(s);
+      (ok && answer.rfind("HTTP/1.1 200", 0) == 0 ? fetched_ : failed_)++;
+    }
+  }
+
+  int port_;
+  std::atomic<bool> stop_{false};
+  std::atomic<long> fetched_{0}, failed_{0};
+  std::thread thread_;
+};
+
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<size_t>(p / 100 * v.size()))];
+}
+
+// The period of the n-th value: within the gate of the one before, and a drop now and
+// then, so that the live grid analysis has events to tell.
+int Period(int n) {
+  return (n / 300) % 2 ? 20040 : 20000 + n % 5;
+}
+
+long ProcessTicks(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string rest = text.substr(text.rfind(')') + 2);
+  std::vector<std::string> fields;
+  for (size_t at = 0; at < rest.size();) {
+    size_t end = rest.find(' ', at);
+    fields.push_back(rest.substr(at, end - at));
+    at = end == std::string::npos ? rest.size() : end + 1;
+  }
+  return std::stol(fields[11]) + std::stol(fields[12]);  // utime, stime
+}
+
+void Child(double seconds) {
+  TempDir dir;
+  int master, slave;
+  char name[128];
+  if (openpty(&master, &slave, name, nullptr, nullptr) != 0) std::exit(1);
+  fcntl(master, F_SETFD, FD_CLOEXEC);
+  fcntl(slave, F_SETFD, FD_CLOEXEC);
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) std::exit(1);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+  std::vector<std::string> args{TAVROLIN_RECORD_EXE, name,     "--dir",
+                                dir.path.string(),   "--http", "0"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawn(&pid, TAVROLIN_RECORD_EXE, &actions, nullptr, argv.data(), environ) != 0)
+    std::exit(1);
+  close(fds[1]);
+  std::string err;
+  int port = 0;
+  char buffer[512];
+  while (port == 0 || err.find("recording from") == std::string::npos) {
+    ssize_t n = read(fds[0], buffer, sizeof buffer);
+    if (n <= 0) std::exit(1);
+    err.append(buffer, static_cast<size_t>(n));
+    size_t at = err.find("web page at http://127.0.0.1:");
+    if (at != std::string::npos && err.find('/', at + 29) != std::string::npos)
+      port = std::atoi(err.c_str() + at + 29);
+  }
+  std::vector<std::unique_ptr<StreamClient>> streams;
+  for (int i = 0; i < kStreams; ++i) streams.push_back(std::make_unique<StreamClient>(port));
+  std::this_thread::sleep_for(500ms);  // the streams are open
+  auto page = std::make_unique<PageClient>(port);
+
+  const int values = static_cast<int>(seconds * 1e9 / kLineGap.count());
+  std::vector<Clock::time_point> sent;
+  const long ticksBefore = ProcessTicks(pid);
+  const Clock::time_point begun = Clock::now();
+  Clock::time_point next = begun;
+  for (int n = 0; n < values; ++n) {
+    std::this_thread::sleep_until(next);
+    next += kLineGap;
+    char line[8];
+    std::snprintf(line, sizeof line, "%05d\r\n", Period(n));
+    if (write(master, line, 7) != 7) std::exit(1);
+    sent.push_back(Clock::now());
+  }
+  const double wall = std::chrono::duration<double>(Clock::now() - begun).count();
+  const long ticks = ProcessTicks(pid) - ticksBefore;
+  std::this_thread::sleep_for(1500ms);  // the last values reach the log and the streams
+  const long fetched = page->Fetched(), failed = page->Failed();
+  page.reset();
+  kill(pid, SIGTERM);
+  int status;
+  waitpid(pid, &status, 0);
+
+  long logged = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir.path)) {
+    std::ifstream log(e.path());
+    for (std::string line; std::getline(log, line);) ++logged;
+    --logged;  // the header
+  }
+  // The first value has none before it to be gated against: it is not logged, nor sent.
+  std::vector<double> latencies;
+  long short_ = 0;
+  for (auto& s : streams) {
+    std::vector<Clock::time_point> got = s->Arrivals();
+    if (got.size() < static_cast<size_t>(values - 1)) ++short_;
+    for (size_t i = 0; i + 1 < sent.size() && i < got.size(); ++i)
+      latencies.push_back(std::chrono::duration<double, std::milli>(got[i] - sent[i + 1]).count());
+  }
+  std::printf("child tavrolin-record, %d values in %.1f s (%.2f a second), %d streams\n", values,
+              wall, values / wall, kStreams);
+  std::printf("  logged %ld of %d (lost: %ld); streams missing values: %ld of %d\n", logged,
+              values - 1, values - 1 - logged, short_, kStreams);
+  std::printf(
+      "  stream latency, line end to event read: median %.2f ms, 99th percentile %.2f ms"
+      " (target: median under 5 ms)\n",
+      Percentile(latencies, 50), Percentile(latencies, 99));
+  std::printf("  page and chart fetched %ld times meanwhile (%ld failed)\n", fetched, failed);
+  std::printf("  processor share of the child: %.1f %% of one core\n",
+              100.0 * ticks / sysconf(_SC_CLK_TCK) / wall);
+}
+
+// The recorder's core in this process: the time of each value's bytes through it.
+double CoreMicros(bool web, int values) {
+  TempDir dir;
+  plat::SetDecimalSeparator('.');
+  RecorderState s;
+  s.XMax = 2;
+  s.YMin = 49.5;
+  s.YMax = 50.5;
+  FakeView view;
+  FakePort port;
+  LiveRecorder live(s, view, port);
+  live.SetLogFolder(dir.path.string());
+  web::Feed feed("bench");
+  GridWatch watch;
+  struct Relay : GridWatchListener {
+    web::Feed& feed;
+    explicit Relay(web::Feed& f) : feed(f) {}
+    void GridTimeMoved(const std::string& json, bool) override { feed.Put("gridtime", json); }
+    void EventFound(const std::string& json, const std::string&) override {
+      feed.Put("event", json);
+    }
+  } relay(feed);
+  std::unique_ptr<web::WebServer> server;
+  std::vector<std::unique_ptr<StreamClient>> streams;
+  if (web) {
+    web::HttpOptions o;
+    o.enabled = true;
+    server = std::make_unique<web::WebServer>(o, feed, dir.path.string(), "bench");
+    watch.AddListener(&relay);
+    live.AddObserver(&feed);
+    live.AddObserver(&watch);
+    for (int i = 0; i < kStreams; ++i)
+      streams.push_back(std::make_unique<StreamClient>(server->Port()));
+    std::this_thread::sleep_for(500ms);
+  }
+  live.Start("bench");
+  s.PrevFrequency = 50;
+  live.SetLastDate(plat::Date());
+  std::vector<double> micros;
+  Clock::time_point next = Clock::now();
+  for (int n = 0; n < values; ++n) {
+    std::this_thread::sleep_until(next);
+    next += kLineGap;
+    char line[8];
+    std::snprintf(line, sizeof line, "%05d\r\n", Period(n));
+    const Clock::time_point t0 = Clock::now();
+    live.TakeBytes(line, 7);
+    micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+  }
+  live.Stop();
+  streams.clear();
+  server.reset();
+  std::printf("  %s: median %.2f us, 99th percentile %.2f us a value\n",
+              web ? "with the page (feed, grid analysis, server, 32 streams)" : "without",
+              Percentile(micros, 50), Percentile(micros, 99));
+  return Percentile(micros, 50);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  signal(SIGPIPE, SIG_IGN);
+  const double seconds = argc > 1 ? std::atof(argv[1]) : 20;
+  Child(seconds);
+  std::printf("recording thread, %d values at the line's rate:\n",
+              static_cast<int>(seconds * 1e9 / kLineGap.count()));
+  const int values = static_cast<int>(seconds * 1e9 / kLineGap.count());
+  const double without = CoreMicros(false, values);
+  const double with = CoreMicros(true, values);
+  std::printf("  added by the page: %.2f us a value (target: under 20 us)\n", with - without);
+  return 0;
+}
