@@ -381,6 +381,37 @@ class HostileTest(PageTest):
         self.the_log_holds_every_value()
         self.assertEqual(self.recorder.stop(), 0)
 
+    def test_a_stalled_stream_is_dropped(self):
+        url = self.start()
+        port = int(url.split(":")[2][:-1])
+        stalled = socket.socket()
+        stalled.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        stalled.connect(("127.0.0.1", port))
+        stalled.sendall(b"GET /stream HTTP/1.1\r\nHost: x\r\n\r\n")
+        self.device.send(20000)
+        self.device.stream(0.002)  # more than the line's rate, to fill what the kernel holds
+        try:
+            # Never read: once the kernel's buffers are full, the server gives up on it and
+            # its place among the 32 streams is free again.
+            def closed():
+                streams = []
+                try:
+                    for _ in range(32):
+                        s = socket.create_connection(("127.0.0.1", port))
+                        streams.append(s)
+                        s.sendall(b"GET /stream HTTP/1.1\r\nHost: x\r\n\r\n")
+                        if not s.recv(64).startswith(b"HTTP/1.1 200"):
+                            return False
+                    return True
+                finally:
+                    for s in streams:
+                        s.close()
+            wait_for(closed, "the stalled stream's place", bound=90)
+        finally:
+            self.device.stop()
+            stalled.close()
+        self.the_log_holds_every_value()
+
     def test_a_password_guards_the_page(self):
         secret = "correct horse battery"
         password_file = os.path.join(self.other, "web-password")
