@@ -113,6 +113,10 @@ class PageClient {
   }
   long Fetched() const { return fetched_; }
   long Failed() const { return failed_; }
+  std::string FirstFailure() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return firstFailure_;
+  }
 
  private:
   void Run() {
@@ -126,13 +130,20 @@ class PageClient {
       for (ssize_t n; ok && (n = read(s, buffer, sizeof buffer)) > 0;)
         answer.append(buffer, static_cast<size_t>(n));
       if (s >= 0) close(s);
-      (ok && answer.rfind("HTTP/1.1 200", 0) == 0 ? fetched_ : failed_)++;
+      if (ok && answer.rfind("HTTP/1.1 200", 0) == 0) {
+        ++fetched_;
+      } else if (failed_++ == 0) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        firstFailure_ = std::string(paths[k % 2]) + ": " + answer.substr(0, answer.find('\r'));
+      }
     }
   }
 
   int port_;
   std::atomic<bool> stop_{false};
   std::atomic<long> fetched_{0}, failed_{0};
+  std::mutex mutex_;
+  std::string firstFailure_;
   std::thread thread_;
 };
 
@@ -215,6 +226,7 @@ void Child(double seconds) {
   const long ticks = ProcessTicks(pid) - ticksBefore;
   std::this_thread::sleep_for(1500ms);  // the last values reach the log and the streams
   const long fetched = page->Fetched(), failed = page->Failed();
+  const std::string firstFailure = page->FirstFailure();
   page.reset();
   kill(pid, SIGTERM);
   int status;
@@ -243,7 +255,8 @@ void Child(double seconds) {
       "  stream latency, line end to event read: median %.2f ms, 99th percentile %.2f ms"
       " (target: median under 5 ms)\n",
       Percentile(latencies, 50), Percentile(latencies, 99));
-  std::printf("  page and chart fetched %ld times meanwhile (%ld failed)\n", fetched, failed);
+  std::printf("  page and chart fetched %ld times meanwhile (%ld failed%s%s)\n", fetched, failed,
+              failed ? ", the first: " : "", firstFailure.c_str());
   std::printf("  processor share of the child: %.1f %% of one core\n",
               100.0 * ticks / sysconf(_SC_CLK_TCK) / wall);
 }

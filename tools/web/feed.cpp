@@ -98,6 +98,12 @@ void Feed::WakeReaders() {
     wakerWaits_ = true;
     posted_.wait(lock, [&] { return closed_ || next_ != seen; });
     wakerWaits_ = false;
+    lock.unlock();
+    // What else the recorder says of the same value (its grid time) comes within
+    // microseconds: the streams take it in the same turn, and the recorder's next
+    // message does not meet them at the lock.
+    std::this_thread::sleep_for(kGather);
+    lock.lock();
     seen = next_;
     lock.unlock();
     wake_.notify_all();

@@ -34,6 +34,7 @@ class Feed : public RecordingObserver {
  public:
   static constexpr size_t kMaxStreams = 32;
   static constexpr size_t kLastEvents = 10;
+  static constexpr std::chrono::microseconds kGather{300};
 
   // `port` is the device the recorder reads, for the waiting state's text.
   explicit Feed(std::string port, size_t capacity = 4096);

@@ -142,6 +142,14 @@ std::optional<LogProducts::Version> LogProducts::VersionOf(const fs::path& log) 
   return v;
 }
 
+std::shared_ptr<const std::string> LogProducts::KeptImage(const fs::path& log) {
+  const std::optional<Version> version = VersionOf(log);
+  if (!version) return nullptr;
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = images_.find(log.string());
+  return it != images_.end() && it->second.version == *version ? it->second.png : nullptr;
+}
+
 std::shared_ptr<const std::string> LogProducts::Image(const fs::path& log, std::string& error) {
   std::lock_guard<std::mutex> render(renderer_);
   const std::optional<Version> version = VersionOf(log);

@@ -41,6 +41,8 @@ class LogProducts {
   // The PNG that "tavrolin-tool render LOG" writes; nullptr with `error` set when the
   // log gives no chart.
   std::shared_ptr<const std::string> Image(const std::filesystem::path& log, std::string& error);
+  // The image when one of the file as it is now is kept, else nullptr.
+  std::shared_ptr<const std::string> KeptImage(const std::filesystem::path& log);
   // The log's row of "tavrolin-tool stats --csv LOG".
   TableRow Stats(const std::filesystem::path& log);
   // The log's (first) day's row of "tavrolin-tool quality --csv LOG".

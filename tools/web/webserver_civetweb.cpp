@@ -166,7 +166,7 @@ Answer WebServer::Impl::Route(const std::string& path) {
     a.body = kIcon;
     a.cache = "max-age=86400";
   } else if (path == "/chart.png") {
-    return OwnThread([this] { return Chart(); });
+    return Chart();
   } else if (path == "/logs" || path == "/logs/") {
     return OwnThread([this] { return Logs(); });
   } else if (path.compare(0, 6, "/logs/") == 0) {
@@ -220,8 +220,14 @@ Answer WebServer::Impl::Chart() {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   std::string error;
   Answer a;
-  a.shared = products.Image(*log, error);
-  if (!a.shared) return Error(404, "Not Found", "No chart of " + name + ": " + error);
+  a.shared = products.KeptImage(*log);  // drawn already: no thread needed
+  if (!a.shared)
+    return OwnThread([&] {
+      Answer drawn;
+      drawn.shared = products.Image(*log, error);
+      drawn.type = "image/png";
+      return drawn.shared ? drawn : Error(404, "Not Found", "No chart of " + name + ": " + error);
+    });
   a.type = "image/png";
   return a;
 }
