@@ -27,6 +27,12 @@ if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
   $sudo apt-get update -qq
 fi
 
+# One run at a time per architecture: test runs of other work trees share the folder.
+$sudo mkdir -p "$base"
+$sudo chown "$(id -u)" "$base"
+exec 9>"$base/.lock"
+flock 9
+
 wanted=(qt6-base-dev libgl-dev libpng-dev libmosquitto-dev libgtest-dev libgmock-dev)
 list() {
   apt-get install -s --no-install-recommends "${wanted[@]/%/:$arch}" |
