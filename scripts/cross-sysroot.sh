@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the target's libraries for a cross build: "cross-sysroot.sh arm64|armhf" prints
 # the path of a folder holding Debian's packages for that architecture (Qt, libpng,
-# libmosquitto, GoogleTest and what they need), unpacked with dpkg -x.
+# libmosquitto, civetweb, GoogleTest and what they need), unpacked with dpkg -x.
 #
 # Why a folder and not the packages installed for the foreign architecture beside this
 # machine's: a library of both architectures must be of the same version, so installing
@@ -33,7 +33,7 @@ $sudo chown "$(id -u)" "$base"
 exec 9>"$base/.lock"
 flock 9
 
-wanted=(qt6-base-dev libgl-dev libpng-dev libmosquitto-dev libgtest-dev libgmock-dev)
+wanted=(qt6-base-dev libgl-dev libpng-dev libmosquitto-dev libcivetweb-dev libgtest-dev libgmock-dev)
 list() {
   apt-get install -s --no-install-recommends "${wanted[@]/%/:$arch}" |
     sed -n "s/^Inst \([^ ]*:$arch\) \(\[[^]]*\] \)\?(\([^ ]*\) .*/\1=\3/p" | sort
@@ -56,7 +56,7 @@ $sudo chown "$(id -u)" "$base" "$base/debs"
 (cd "$base/debs" && for p in $packages; do
   name=${p%%:*} version=${p#*=}
   ls "${name}_${version//:/%3a}_"*.deb >/dev/null 2>&1 || echo "$p"
-done | xargs -r apt-get download -q >&2)
+done | xargs -r apt-get download -q -o APT::Sandbox::User="$(id -un)" >&2)
 
 rm -rf "$root.new"
 mkdir -p "$root.new"
