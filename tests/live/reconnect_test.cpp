@@ -3,14 +3,20 @@
 // is unplugged and plugged in again it is another node behind the same name.
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 
 #include "live/commport.h"
+#include "live/devicename.h"
 #include "live/liverecorder.h"
 #include "platform/datetime.h"
 #include "platform/numtext.h"
@@ -194,6 +200,48 @@ TEST_F(PtyReconnect, ALinkIsFollowedOnlyOnceItIsMadeAnew) {
   ASSERT_TRUE(Until([&] { return view.received == "14:03:40 20010"; }));
   live.Stop();
   EXPECT_EQ(dir.Read("NetzLog_20240315_140340.txt"), "15.03.2024 14:03:40\r\n20010\r\n");
+}
+
+// What a name leads to, seen through the system: a serial device node (a node the test
+// makes with the numbers of /dev/ttyS0 stands in for one), a pseudo-terminal by its
+// number, wherever its node is, and through a link.
+TEST(LookAtDevice, TellsPseudoTerminalsFromOtherDevices) {
+  TempDir dir;
+  int master, slave;
+  char name[128];
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  struct stat pts;
+  ASSERT_EQ(stat(name, &pts), 0);
+  std::filesystem::create_symlink(name, dir.File("link"));
+
+  DeviceSight bare = LookAtDevice(name);
+  EXPECT_TRUE(bare.present && bare.pseudoTerminal && !bare.link);
+  EXPECT_EQ(bare.leadsTo, name);
+  EXPECT_TRUE(NeverBack(bare));
+  DeviceSight viaLink = LookAtDevice(dir.File("link"));
+  EXPECT_TRUE(viaLink.present && viaLink.pseudoTerminal && viaLink.link);
+  EXPECT_EQ(viaLink.leadsTo, name);
+  EXPECT_FALSE(NeverBack(viaLink));
+  EXPECT_EQ(CompareSights(viaLink, LookAtDevice(dir.File("link"))), DeviceReturn::NotTheDevice);
+  std::filesystem::remove(dir.File("link"));
+  std::filesystem::create_symlink(name, dir.File("link"));
+  EXPECT_EQ(CompareSights(viaLink, LookAtDevice(dir.File("link"))), DeviceReturn::Back)
+      << "made anew";
+  DeviceSight null = LookAtDevice("/dev/null");
+  EXPECT_TRUE(null.present && !null.pseudoTerminal);
+  EXPECT_FALSE(LookAtDevice(dir.File("none")).present);
+
+  if (mknod(dir.File("ttyS").c_str(), S_IFCHR | 0600, makedev(4, 64)) == 0 &&
+      mknod(dir.File("pts-copy").c_str(), S_IFCHR | 0600, pts.st_rdev) == 0) {
+    DeviceSight serial = LookAtDevice(dir.File("ttyS"));
+    EXPECT_TRUE(serial.present && !serial.pseudoTerminal);
+    EXPECT_EQ(CompareSights(serial, serial), DeviceReturn::Back) << "as it always was";
+    EXPECT_TRUE(LookAtDevice(dir.File("pts-copy")).pseudoTerminal) << "known by its number";
+  } else {
+    std::cout << "device nodes not made here: " << std::strerror(errno) << "\n";
+  }
+  close(slave);
+  close(master);
 }
 
 }  // namespace
