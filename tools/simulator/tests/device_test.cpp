@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 #include <vector>
@@ -148,15 +149,38 @@ class Simulator : public ::testing::Test {
   std::unique_ptr<simtest::Child> child_;
 };
 
+// The processes other than this one that hold `path` open, for a failure's message: a
+// program that opens a terminal by its number (a recorder reopening a lost one, Wine
+// behind a COM port's stale link) keeps the simulator's port open.
+std::string HoldersOf(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::string holders;
+  std::error_code ec;  // a process may end while it is looked at
+  for (fs::directory_iterator p("/proc", ec), end; !ec && p != end; p.increment(ec)) {
+    std::error_code gone;
+    for (fs::directory_iterator f(p->path() / "fd", gone); !gone && f != end; f.increment(gone)) {
+      const std::string target = fs::read_symlink(f->path(), gone).string();
+      if (target != path && target != path + " (deleted)") continue;  // gone with the device
+      std::ifstream cmdline(p->path() / "cmdline");
+      std::string command;
+      std::getline(cmdline, command, '\0');
+      holders += " " + p->path().filename().string() + " (" + command + ")";
+      break;
+    }
+  }
+  return holders.empty() ? "" : path + " is held by" + holders;
+}
+
 TEST_F(Simulator, CountSendsTheSeededLinesThenStaysUntilThePortCloses) {
   for (const char* bad : {"0", "0.4"}) {
-    Port port(
-        Start({"--rate", "max", "--count", "30", "--seed", "7", "--bad", bad, "--wait-reader"}));
+    const std::string path =
+        Start({"--rate", "max", "--count", "30", "--seed", "7", "--bad", bad, "--wait-reader"});
+    Port port(path);
     ASSERT_TRUE(port.is_open());
     EXPECT_EQ(ReadLines(port, 30), Expected(7, std::stod(bad), 30)) << "bad " << bad;
     EXPECT_TRUE(port.Quiet(300)) << "after --count: silent, still connected";
     port.Close();
-    EXPECT_EQ(child_->Wait(), 0);
+    EXPECT_EQ(child_->Wait(), 0) << HoldersOf(path);
   }
 }
 
