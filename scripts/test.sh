@@ -24,15 +24,16 @@ configure build-asan -DTAVROLIN_SANITIZE=ON -DTAVROLIN_BENCH=OFF
 cmake --build build-asan -j"$jobs"
 (cd build-asan && ctest --output-on-failure -j"$jobs")
 
-# The serial component's and the MQTT publisher's threads under ThreadSanitizer (Qt
-# itself is not instrumented, so only these tests run here).
+# The serial component's, the MQTT publisher's and the web page's feed's threads under
+# ThreadSanitizer (Qt itself is not instrumented, so only these tests run here).
 configure build-tsan -DTAVROLIN_TSAN=ON -DTAVROLIN_BENCH=OFF
 cmake --build build-tsan -j"$jobs" --target serial_test serial_qt_test publish_core_tests \
-  publish_broker_tests
+  publish_broker_tests tavrolin_web_test
 build-tsan/tests/serial/serial_test
 build-tsan/tests/serial/serial_qt_test
 build-tsan/tests/publish/publish_core_tests
 build-tsan/tests/publish/publish_broker_tests
+build-tsan/tools/web/tavrolin_web_test
 # The libFuzzer targets for a few seconds each, where clang is there.
 if command -v clang++ >/dev/null; then tests/fuzz/smoke.sh; fi
 

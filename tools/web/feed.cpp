@@ -93,7 +93,7 @@ void Feed::Wake(bool waker) {
 // The waker's thread: each message wakes the streams once, off the recorder's thread.
 void Feed::WakeReaders() {
   std::unique_lock<std::mutex> lock(mutex_);
-  uint64_t seen = next_;
+  uint64_t seen = 0;  // what came before the waker began wakes the streams at once
   while (!closed_) {
     wakerWaits_ = true;
     posted_.wait(lock, [&] { return closed_ || next_ != seen; });

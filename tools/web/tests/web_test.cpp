@@ -214,6 +214,34 @@ TEST(WebFeed, StreamsAreCountedAndWaitsEndAtClose) {
   EXPECT_FALSE(feed.Join());
 }
 
+// Streams on threads of their own, woken by the feed's waker, each get every message in
+// order while the recorder puts them.
+TEST(WebFeed, ManyStreamsFollowTheRecorder) {
+  constexpr int kValues = 2000, kReaders = 8;
+  web::Feed feed("/dev/ttyUSB0", kValues * 2);
+  std::vector<std::vector<uint64_t>> got(kReaders);
+  std::vector<std::thread> readers;
+  uint64_t first = feed.Now().next;
+  for (int r = 0; r < kReaders; ++r) {
+    ASSERT_TRUE(feed.Join());
+    readers.emplace_back([&, r] {
+      uint64_t next = first;
+      std::vector<web::FeedMessage> batch;
+      while (got[r].size() < kValues) {
+        batch.clear();
+        if (feed.Wait(next, batch, Clock::now() + 30s) != web::Feed::Read::Messages) return;
+        for (const web::FeedMessage& m : batch) got[r].push_back(m.id);
+      }
+    });
+  }
+  for (int i = 0; i < kValues; ++i) feed.Put("gridtime", std::to_string(i));
+  for (std::thread& t : readers) t.join();
+  for (const std::vector<uint64_t>& ids : got) {
+    ASSERT_EQ(ids.size(), size_t(kValues));
+    for (int i = 0; i < kValues; ++i) ASSERT_EQ(ids[size_t(i)], first + uint64_t(i));
+  }
+}
+
 TEST(WebPages, TextsAreEscaped) {
   EXPECT_EQ(web::HtmlEscape("<a href=\"x\">&'"), "&lt;a href=&quot;x&quot;&gt;&amp;&#39;");
   const std::string page = web::LivePage("<host>");
