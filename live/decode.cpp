@@ -11,10 +11,9 @@
 
 namespace {
 
-// 10^-6 in extended precision: 1/10^6 rounded once, as the constant is.
-const plat::Extended kMicro = plat::Extended(1) / plat::Extended(1000000);
-
 double Frequency(int32_t n) {
+  // 10^-6 in extended precision: 1/10^6 rounded once, as the constant is.
+  static const plat::Extended kMicro = plat::Extended(1) / plat::Extended(1000000);
   return plat::ToDouble(plat::Divide(1, plat::Extended(n) * kMicro));
 }
 

@@ -10,7 +10,10 @@ namespace plat {
 namespace {
 
 // 2^63: values at or beyond it do not fit 64 bits.
-const Extended kLimit = Extended::FromParts(false, 63, uint64_t(1) << 63);
+const Extended& Limit() {
+  static const Extended limit = Extended::FromParts(false, 63, uint64_t(1) << 63);
+  return limit;
+}
 
 // A whole value within the 64-bit range as that integer.
 int64_t WholeToInt64(Extended whole) {
@@ -20,7 +23,7 @@ int64_t WholeToInt64(Extended whole) {
 }
 
 void CheckInt64Range(Extended v) {
-  if (v.IsNaN() || v >= kLimit || v < -kLimit) throw EInvalidOp();
+  if (v.IsNaN() || v >= Limit() || v < -Limit()) throw EInvalidOp();
 }
 
 int32_t ToInt32(int64_t r) {
@@ -34,7 +37,7 @@ int32_t ToInt32(int64_t r) {
 int64_t Round64(Extended v) {
   CheckInt64Range(v);
   const Extended r = v.NearbyInt();  // halves to even
-  if (r >= kLimit) throw EInvalidOp();
+  if (r >= Limit()) throw EInvalidOp();
   return WholeToInt64(r);
 }
 
