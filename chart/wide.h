@@ -1,18 +1,18 @@
 // A signed 128-bit integer for the line drawing's products of two 33-bit distances:
-// the compiler's own where it has one, else two 64-bit words (32-bit ARM). Division
-// only by positive values below 2^47, which is all the drawing needs.
+// the compiler's own where it has one, else PortableWide, two 64-bit words (32-bit ARM).
+// Division only by positive values below 2^47, which is all the drawing needs.
 #pragma once
 
 #include <cstdint>
 
 namespace chart {
 
-#ifdef __SIZEOF_INT128__
-using Wide = __int128;
-#else
-class Wide {
+class PortableWide {
+  using Wide = PortableWide;
+
  public:
-  constexpr Wide(int64_t v = 0) : hi_(v < 0 ? ~uint64_t(0) : 0), lo_(static_cast<uint64_t>(v)) {}
+  constexpr PortableWide(int64_t v = 0)
+      : hi_(v < 0 ? ~uint64_t(0) : 0), lo_(static_cast<uint64_t>(v)) {}
   explicit operator int64_t() const { return static_cast<int64_t>(lo_); }
 
   friend Wide operator+(Wide a, Wide b) {
@@ -87,6 +87,11 @@ class Wide {
 
   uint64_t hi_, lo_;
 };
+
+#ifdef __SIZEOF_INT128__
+using Wide = __int128;
+#else
+using Wide = PortableWide;
 #endif
 
 }  // namespace chart
