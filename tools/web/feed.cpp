@@ -27,13 +27,9 @@ Feed::Feed(std::string port, size_t capacity)
 
 void Feed::ValueAccepted(plat::TDateTime when, const std::string& value, double frequency) {
   std::string message = FrequencyMessage(when, offsets_.At(when), value, frequency);
-  bool waker;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    frequency_ = message;
-    waker = PutLocked("frequency", std::move(message));
-  }
-  Wake(waker);
+  std::lock_guard<std::mutex> lock(mutex_);
+  frequency_ = message;
+  PutLocked("frequency", std::move(message));
 }
 
 // {"status":"waiting for device","since":"2024-03-15T14:03:27+01:00","text":"waiting for
@@ -50,28 +46,20 @@ std::string Feed::StatusMessage(RecordingStatus status) const {
 
 void Feed::StatusChanged(RecordingStatus status) {
   std::string message = StatusMessage(status);
-  bool waker;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    status_ = message;
-    waker = PutLocked("status", std::move(message));
-  }
-  Wake(waker);
+  std::lock_guard<std::mutex> lock(mutex_);
+  status_ = message;
+  PutLocked("status", std::move(message));
 }
 
 void Feed::Put(const std::string& type, const std::string& data) {
-  bool waker;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (type == "gridtime") {
-      gridtime_ = data;
-    } else if (type == "event") {
-      events_.push_back(data);
-      if (events_.size() > kLastEvents) events_.pop_front();
-    }
-    waker = PutLocked(type, data);
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (type == "gridtime") {
+    gridtime_ = data;
+  } else if (type == "event") {
+    events_.push_back(data);
+    if (events_.size() > kLastEvents) events_.pop_front();
   }
-  Wake(waker);
+  PutLocked(type, data);
 }
 
 void Feed::LogStarted(const std::string& name, const std::string&) {
@@ -79,31 +67,23 @@ void Feed::LogStarted(const std::string& name, const std::string&) {
   log_ = name;
 }
 
-bool Feed::PutLocked(const std::string& type, std::string data) {
+void Feed::PutLocked(const std::string& type, std::string data) {
   if (messages_.size() == capacity_) messages_.pop_front();
   messages_.push_back({next_++, type, std::move(data)});
-  // Without a page open, or while the waker is at work, a value costs no wake-up.
-  return wakerWaits_;
 }
 
-void Feed::Wake(bool waker) {
-  if (waker) posted_.notify_one();
-}
-
-// The waker's thread: each message wakes the streams once, off the recorder's thread.
+// The waker's thread: while streams are open, it looks for new messages every kPoll and
+// wakes them once for all that came. The recorder wakes nobody: a wake-up from its
+// thread would cost it a system call, and often its processor to the thread woken.
 void Feed::WakeReaders() {
   std::unique_lock<std::mutex> lock(mutex_);
-  uint64_t seen = 0;  // what came before the waker began wakes the streams at once
+  uint64_t seen = 0;
   while (!closed_) {
-    wakerWaits_ = true;
-    posted_.wait(lock, [&] { return closed_ || next_ != seen; });
-    wakerWaits_ = false;
-    lock.unlock();
-    // What else the recorder says of the same value (its grid time) comes within
-    // microseconds: the streams take it in the same turn, and the recorder's next
-    // message does not meet them at the lock.
-    std::this_thread::sleep_for(kGather);
-    lock.lock();
+    if (streams_ == 0)
+      posted_.wait(lock, [&] { return closed_ || streams_ > 0; });
+    else
+      posted_.wait_for(lock, kPoll, [&] { return closed_; });
+    if (closed_ || next_ == seen) continue;
     seen = next_;
     lock.unlock();
     wake_.notify_all();
@@ -143,6 +123,7 @@ bool Feed::Join() {
   if (closed_ || streams_ >= kMaxStreams) return false;
   ++streams_;
   if (!waker_.joinable()) waker_ = std::thread([this] { WakeReaders(); });
+  posted_.notify_one();
   return true;
 }
 

@@ -3,8 +3,8 @@
 // a bounded list of messages that every stream follows in order.
 //
 // The recorder's calls only format a message and put it in the list; they never wait
-// for a reader. Waking the readers is the work of a thread of the feed's own, so that
-// many streams cost the recorder no more than one. A reader that falls behind by more
+// for a reader, and wake none: while streams are open, a thread of the feed's own looks
+// for new messages every kPoll and wakes the streams. A reader that falls behind by more
 // than the list holds is told so and is dropped by the server, never waited for.
 #pragma once
 
@@ -34,7 +34,8 @@ class Feed : public RecordingObserver {
  public:
   static constexpr size_t kMaxStreams = 32;
   static constexpr size_t kLastEvents = 10;
-  static constexpr std::chrono::microseconds kGather{300};
+  // How often the streams are looked after: the latency it adds is half of it.
+  static constexpr std::chrono::milliseconds kPoll{2};
 
   // `port` is the device the recorder reads, for the waiting state's text.
   explicit Feed(std::string port, size_t capacity = 4096);
@@ -74,9 +75,7 @@ class Feed : public RecordingObserver {
   void Close();
 
  private:
-  // Under the lock; true when the waker is to be woken (after the lock is released).
-  bool PutLocked(const std::string& type, std::string data);
-  void Wake(bool waker);
+  void PutLocked(const std::string& type, std::string data);  // under the lock
   void WakeReaders();
   std::string StatusMessage(RecordingStatus status) const;
 
@@ -86,9 +85,8 @@ class Feed : public RecordingObserver {
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;    // the readers
-  std::condition_variable posted_;  // the waker: a message came
+  std::condition_variable posted_;  // the waker: a stream began, or the end
   std::thread waker_;               // from the first stream on
-  bool wakerWaits_ = false;
   std::deque<FeedMessage> messages_;
   uint64_t next_ = 1;
   bool closed_ = false;
