@@ -2,6 +2,7 @@
 // standard error is read, and the logs it leaves are checked.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
@@ -72,7 +73,7 @@ class Recorder {
     return err_;
   }
   // Waits until standard error holds `text` `times` times.
-  bool WaitFor(const std::string& text, int times = 1, std::chrono::milliseconds bound = 10s) {
+  bool WaitFor(const std::string& text, int times = 1, std::chrono::milliseconds bound = 30s) {
     auto end = std::chrono::steady_clock::now() + bound;
     while (Count(text) < times) {
       if (std::chrono::steady_clock::now() > end) return false;
@@ -90,7 +91,7 @@ class Recorder {
     prlimit(pid_, RLIMIT_FSIZE, &limit, nullptr);
   }
   // The exit status; -1 when it had to be killed after `boundMs`.
-  int Wait(int boundMs = 10000) {
+  int Wait(int boundMs = 30000) {
     int status = 0;
     for (int waited = 0; waitpid(pid_, &status, WNOHANG) != pid_; waited += 5) {
       if (waited >= boundMs) {
@@ -176,6 +177,17 @@ class Device {
   }
   // Every value sent so far, "vvvvv\r\n" each.
   const std::string& Sent() const { return sent_; }
+  // Waits until the recorder has read every value sent: the terminal holds none unread.
+  // (Polling the terminal's own end pushes on what is still between the two ends.)
+  bool Taken() const {
+    auto end = std::chrono::steady_clock::now() + 30s;
+    pollfd unread{held_, POLLIN, 0};
+    while (poll(&unread, 1, 0) != 0) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(2ms);
+    }
+    return true;
+  }
 
  private:
   // Values 19950 ... 20049 in turn: each within the 1 Hz gate of the one before.
@@ -261,8 +273,10 @@ TEST_F(RecordProgram, EveryStopSignalKeepsEveryAcceptedValue) {
     Recorder rec({dir.File("meter"), "--dir", logs});
     ASSERT_TRUE(rec.WaitFor("recording from " + dir.File("meter"))) << rec.Err();
     ASSERT_TRUE(device.Send(30));
-    std::this_thread::sleep_for(300ms);  // read by now, but not a second's worth yet
+    ASSERT_TRUE(device.Taken()) << rec.Err();  // read, and most likely not yet on the disk
     device.Stream(2ms);
+    // Lets the stream run a little, so that the signal comes in the middle of it; any
+    // length will do.
     std::this_thread::sleep_for(100ms);
     rec.Signal(signal);
     EXPECT_EQ(rec.Wait(), 0) << rec.Err();
@@ -283,14 +297,16 @@ TEST_F(RecordProgram, ReconnectsWhenTheDeviceComesBackBehindItsName) {
   Recorder rec({link, "--dir", logs});
   ASSERT_TRUE(rec.WaitFor("recording from " + link)) << rec.Err();
   ASSERT_TRUE(device.Send(3));
-  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(LoggedValues(2)) << rec.Err();
   device.Unplug();
   ASSERT_TRUE(rec.WaitFor("lost " + link)) << rec.Err();
-  std::this_thread::sleep_for(1500ms);  // a try or two in vain
+  // Time for a try or two in vain: a try at a missing name leaves no trace to wait for.
+  // On a slow machine there are fewer, and the test holds all the same.
+  std::this_thread::sleep_for(1500ms);
   device.PlugIn();
   ASSERT_TRUE(rec.WaitFor(link + " back at")) << rec.Err();
   ASSERT_TRUE(device.Send(3));
-  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(LoggedValues(5)) << rec.Err();
   rec.Signal(SIGINT);
   EXPECT_EQ(rec.Wait(), 0) << rec.Err();
   ASSERT_GE(LogNames().size(), 2u) << rec.Err();
@@ -398,7 +414,7 @@ TEST_F(RecordProgram, BadStartsExitWithAClearMessage) {
     SCOPED_TRACE(c.message);
     Recorder rec(c.args);
     EXPECT_EQ(rec.Wait(), c.status);
-    rec.WaitFor(c.message, 1, 1s);
+    rec.WaitFor(c.message);
     EXPECT_NE(rec.Err().find(c.message), std::string::npos) << rec.Err();
     EXPECT_TRUE(LogNames().empty()) << "a port that did not open leaves no log";
   }
@@ -406,7 +422,7 @@ TEST_F(RecordProgram, BadStartsExitWithAClearMessage) {
   // A folder that takes no new file: the log is named, with the system's reason.
   Recorder rec({"/dev/null", "--dir", locked});
   EXPECT_EQ(rec.Wait(), 1);
-  rec.WaitFor(")\n", 1, 1s);
+  rec.WaitFor(")\n");
   EXPECT_NE(rec.Err().find("cannot create a log in the folder " + locked + " ("), std::string::npos)
       << rec.Err();
   EXPECT_EQ(rec.Err().find("Zugriff"), std::string::npos) << rec.Err();
@@ -442,7 +458,7 @@ TEST_F(RecordProgram, FileRules) {
          Recorder rec({dir.File("meter"), "--dir", logs});
          ASSERT_TRUE(rec.WaitFor("recording from")) << rec.Err();
          ASSERT_TRUE(device.Send(10));
-         std::this_thread::sleep_for(200ms);
+         ASSERT_TRUE(LoggedValues(9)) << rec.Err();
          rec.Signal(SIGTERM);
          EXPECT_EQ(rec.Wait(), 0) << rec.Err();
          for (const std::string& name : taken) EXPECT_EQ(ReadLog(name), "foreign\r\n") << name;
@@ -466,7 +482,7 @@ TEST_F(RecordProgram, FileRules) {
                    std::string::npos)
              << second.Err();
          ASSERT_TRUE(device.Send(10));
-         std::this_thread::sleep_for(200ms);
+         ASSERT_TRUE(LoggedValues(19)) << first.Err();
          first.Signal(SIGTERM);
          EXPECT_EQ(first.Wait(), 0) << first.Err();
          EXPECT_EQ(first.Err().find("no longer in its folder"), std::string::npos);
@@ -481,7 +497,7 @@ TEST_F(RecordProgram, FileRules) {
          ASSERT_TRUE(rb.WaitFor("recording from")) << rb.Err();
          ASSERT_TRUE(a.Send(20));
          ASSERT_TRUE(b.Send(30));
-         std::this_thread::sleep_for(200ms);
+         ASSERT_TRUE(LoggedValues(19 + 29)) << ra.Err() << rb.Err();
          ra.Signal(SIGTERM);
          rb.Signal(SIGTERM);
          EXPECT_EQ(ra.Wait(), 0) << ra.Err();
@@ -502,15 +518,17 @@ TEST_F(RecordProgram, FileRules) {
          Recorder rec({dir.File("meter"), "--dir", logs});
          ASSERT_TRUE(rec.WaitFor("recording from")) << rec.Err();
          ASSERT_TRUE(device.Send(10));
-         std::this_thread::sleep_for(1500ms);  // in the file
+         ASSERT_TRUE(LoggedValues(9)) << rec.Err();
          std::filesystem::remove_all(logs);
          ASSERT_TRUE(device.Send(20));
          ASSERT_TRUE(rec.WaitFor("(the log is no longer in its folder)")) << rec.Err();
-         std::this_thread::sleep_for(1200ms);  // tried in vain
+         // Time for a try or two in vain, which must not be told again: a try leaves no
+         // trace to wait for. On a slow machine there are fewer, and the test holds.
+         std::this_thread::sleep_for(1200ms);
          std::filesystem::create_directory(logs);
          ASSERT_TRUE(rec.WaitFor("20 values could not be written between ")) << rec.Err();
          ASSERT_TRUE(device.Send(5));
-         std::this_thread::sleep_for(200ms);
+         ASSERT_TRUE(LoggedValues(5)) << rec.Err();
          rec.Signal(SIGTERM);
          EXPECT_EQ(rec.Wait(), 0) << rec.Err();
          EXPECT_EQ(Logged(), device.Sent().substr(30 * 7)) << rec.Err();
@@ -526,7 +544,7 @@ TEST_F(RecordProgram, FileRules) {
          Recorder rec({"meter", "--dir", "logs"}, dir.path.string());
          ASSERT_TRUE(rec.WaitFor("recording from " + dir.File("meter"))) << rec.Err();
          ASSERT_TRUE(device.Send(10));
-         std::this_thread::sleep_for(200ms);
+         ASSERT_TRUE(LoggedValues(9)) << rec.Err();
          rec.Signal(SIGTERM);
          EXPECT_EQ(rec.Wait(), 0) << rec.Err();
          EXPECT_EQ(Logged(), device.Sent().substr(7)) << rec.Err();
@@ -551,7 +569,7 @@ TEST_F(RecordProgram, AFileSizeLimitIsAFullDisk) {
   rec.LimitFileSize(RLIM_INFINITY);
   ASSERT_TRUE(rec.WaitFor("could not be written between")) << rec.Err();
   ASSERT_TRUE(device.Send(5));
-  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(device.Taken()) << rec.Err();
   rec.Signal(SIGTERM);
   EXPECT_EQ(rec.Wait(), 0) << rec.Err();
   std::string logged = Logged();
@@ -595,16 +613,19 @@ TEST_F(RecordProgram, FullDiskCostsWholeValuesCountedOnce) {
   Recorder rec({dir.File("meter"), "--dir", logs});
   ASSERT_TRUE(rec.WaitFor("recording from")) << rec.Err();
   ASSERT_TRUE(device.Send(20));
-  std::this_thread::sleep_for(1500ms);  // on the disk
+  ASSERT_TRUE(LoggedValues(19)) << rec.Err();
   disk.Fill();
   ASSERT_TRUE(device.Send(700));  // more than the log's last page still takes
   ASSERT_TRUE(rec.WaitFor("cannot be written since")) << rec.Err();
   ASSERT_TRUE(device.Send(40));
+  ASSERT_TRUE(device.Taken()) << rec.Err();
+  // Time for a write or two in vain, which must not be told again: a write that fails
+  // leaves no trace to wait for. On a slow machine there are fewer, and the test holds.
   std::this_thread::sleep_for(1500ms);
   disk.Free();
   ASSERT_TRUE(rec.WaitFor("could not be written between")) << rec.Err();
   ASSERT_TRUE(device.Send(20));
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(device.Taken()) << rec.Err();
   rec.Signal(SIGTERM);
   EXPECT_EQ(rec.Wait(), 0) << rec.Err();
   // One report of the failure, one of the loss, one new log after the gap (the first

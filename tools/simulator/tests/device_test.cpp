@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -45,6 +46,16 @@ class Port {
       }
       if (!Fill(bound_ms)) return false;
     }
+  }
+
+  // Waits until the port's queue holds `bytes` unread; false when they did not come.
+  bool Holds(int bytes, int bound_ms = 30000) {
+    int queued = 0;
+    for (int waited = 0; ioctl(fd_, FIONREAD, &queued) == 0 && queued < bytes; waited += 5) {
+      if (waited >= bound_ms) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return queued >= bytes;
   }
 
   // True when nothing at all arrives within the time, and the port stays up.
@@ -188,7 +199,9 @@ TEST_F(Simulator, CountSendsTheSeededLinesThenStaysUntilThePortCloses) {
 // only after a slow reader (Wine's takes up to a second) has read every line.
 TEST_F(Simulator, CloseAfterHangsUpAfterASlowReaderHasTakenItsLines) {
   Port port(Start({"--rate", "max", "--close-after", "10", "--seed", "3", "--wait-reader"}));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // 10 lines take 150 ms
+  ASSERT_TRUE(port.Holds(10 * 7)) << "all ten lines wait before the first is read";
+  // The reader's slowness itself: it comes well after the last line.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_EQ(ReadLines(port, 10), Expected(3, 0, 10));
   std::string line;
   EXPECT_FALSE(port.ReadLine(line)) << line;
