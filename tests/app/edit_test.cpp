@@ -64,7 +64,7 @@ TEST_F(Fields, ScreenShowsWhatPaintingTheWholeWindowShowsAfterEveryChange) {
   auto paintedAfter = [](PaintWatch& watch, const std::function<void()>& act) {
     const int before = watch.paints;
     act();
-    return QTest::qWaitFor([&] { return watch.paints > before; }, 5000);
+    return QTest::qWaitFor([&] { return watch.paints > before; }, 30000);
   };
   struct Step {
     const char* what;

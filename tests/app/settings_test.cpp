@@ -331,7 +331,8 @@ TEST_F(Settings, DraggedToTheSmallestSizeItStaysThere) {
   TForm1& again = Create();
   again.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
-  QTest::qWait(20);  // the bounds are applied again once the frame is known
+  // The bounds are applied again once the frame is known.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return again.frameGeometry() == dragged; }, 30000));
   EXPECT_EQ(again.frameGeometry(), dragged);
   EXPECT_EQ(again.size(), kMinClientSize);
 }

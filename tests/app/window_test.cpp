@@ -226,7 +226,8 @@ TEST_F(Window, ChangesOfOneFrameArePaintedTogetherAndTheLastOneIsShown) {
     QTest::qSleep(2);
   }
   const qint64 frames = burst.elapsed() * 60 / 1000 + 1;
-  QTest::qWait(100);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return !painted.texts.empty() && painted.texts.back() == last; }, 30000));
   ASSERT_FALSE(painted.texts.empty());
   EXPECT_LE(painted.texts.size(), static_cast<size_t>(std::min<qint64>(frames + 1, 20)));
   EXPECT_EQ(painted.texts.back(), last);

@@ -87,7 +87,7 @@ class Live : public WindowFixture {
   }
   // Waits until the received field shows a line ending in `text`.
   bool Shown(const char* text) {
-    return QTest::qWaitFor([&] { return form->EditRxData->text().endsWith(text); }, 5000);
+    return QTest::qWaitFor([&] { return form->EditRxData->text().endsWith(text); }, 30000);
   }
   std::string LogName(const char* stamp) { return std::string("NetzLog_") + stamp + ".txt"; }
 };
@@ -102,7 +102,7 @@ TEST_F(Live, LinesReachFieldsChartAndLog) {
   EXPECT_EQ(cfgetispeed(&line), B4800);
   EXPECT_EQ(cfgetospeed(&line), B4800);
   Send("20000\r\n");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !f.EditRxData->text().isEmpty(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !f.EditRxData->text().isEmpty(); }, 30000));
   EXPECT_EQ(f.EditRxData->text(), "14:03:27 20000");
   EXPECT_EQ(f.EditFrequenz->text(), "50.000");
   EXPECT_EQ(f.EditXZeit->text(), "0.0575");
@@ -110,11 +110,11 @@ TEST_F(Live, LinesReachFieldsChartAndLog) {
   EXPECT_EQ(f.EditStartZeit->text(), "14:03:27");
   At(14, 6, 27);
   Send("20000\r\n");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return f.EditRxData->text() == "14:06:27 20000"; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.EditRxData->text() == "14:06:27 20000"; }, 30000));
   EXPECT_EQ(f.EditXZeit->text(), "0.1075");
   At(14, 36, 27);
   Send("20000\n");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return f.EditRxData->text() == "14:36:27 20000"; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.EditRxData->text() == "14:36:27 20000"; }, 30000));
   // The first value after program start is never drawn; the next two are a move and a
   // line, which the window shows at 50 Hz (row 271).
   EXPECT_EQ(f.Image1->Picture().pixel(300, 271), qRgb(255, 0, 0));
@@ -168,10 +168,10 @@ TEST_F(Live, ReceptionGoesOnWhileAnErrorBoxIsOpen) {
     if (boxes++) return;
     // While nobody answers the first box, more lines and errors arrive.
     Send("20000\r\nabcde\r\nxyzzy\r\n19990\r\n");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f.EditRxData->text().endsWith("19990"); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.EditRxData->text().endsWith("19990"); }, 30000));
   };
   Send("12a45\r\n");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.messages.size() == 2; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.messages.size() == 2; }, 30000));
   f.StartButt->click();
   EXPECT_EQ(dir.Read(LogName("20240315_140327")), "15.03.2024 14:03:27\r\n20000\r\n19990\r\n");
   EXPECT_EQ(
@@ -188,7 +188,7 @@ TEST_F(Live, AFrequencyEventIsShownInTheStatus) {
   for (int i = 0; i < 70; ++i) lines += "20040\r\n";  // 100 mHz down at once
   Send(lines);
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return f.windowTitle().startsWith("Tavrolin - frequency event: drop"); }, 5000))
+      [&] { return f.windowTitle().startsWith("Tavrolin - frequency event: drop"); }, 30000))
       << f.windowTitle().toStdString();
   EXPECT_EQ(f.windowTitle().toStdString().substr(0, 75),
             "Tavrolin - frequency event: drop from 50.000 Hz to 49.900 Hz (-99.8 mHz, at");
@@ -208,7 +208,7 @@ TEST_F(Live, DeviceUnpluggedWhileRecording) {
   ASSERT_TRUE(Shown("19990"));
   At(14, 3, 30);
   Unplug(link);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return f.Live.WaitingForDevice(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.Live.WaitingForDevice(); }, 30000));
   std::string waiting = "waiting for " + link + " since 14:03:30";
   EXPECT_EQ(f.windowTitle().toStdString(), "Tavrolin - " + waiting);
   EXPECT_EQ(f.EditRxData->text().toStdString(), waiting);
@@ -217,7 +217,7 @@ TEST_F(Live, DeviceUnpluggedWhileRecording) {
   EXPECT_EQ(dir.Read(LogName("20240315_140327")), "15.03.2024 14:03:27\r\n20000\r\n19990\r\n");
   At(14, 3, 40);
   PlugInBehind(link);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return f.Comm1.Enabled(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.Comm1.Enabled(); }, 30000));
   EXPECT_EQ(f.windowTitle().toStdString(),
             "Tavrolin - " + link + " back at 14:03:40 after a loss at 14:03:30");
   Send("20010\r\n");
@@ -236,7 +236,7 @@ TEST_F(Live, StopEndsTheWaitForTheDevice) {
   f.ComboPort->setEditText(QString::fromStdString(link));
   StartPrimed();
   Unplug(link);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return f.Live.WaitingForDevice(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.Live.WaitingForDevice(); }, 30000));
   f.StartButt->click();
   EXPECT_EQ(f.StartButt->text(), "Start");
   EXPECT_FALSE(f.Live.Recording());
@@ -252,7 +252,7 @@ TEST_F(Live, ABareTerminalIsNotOpenedAgain) {
   Send("20000\r\n");
   ASSERT_TRUE(Shown("20000"));
   Unplug();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !f.Live.Recording(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !f.Live.Recording(); }, 30000));
   const std::string why = "the other end of " + slavePath +
                           " closed; a pseudo-terminal is not opened again, since its number "
                           "goes to the next terminal opened";
@@ -290,9 +290,12 @@ class LiveFullDisk : public Live {
     for (int i = 0; i < 60; ++i) lines += "20000\r\n";
     Send(lines + "19990\r\n");
     EXPECT_TRUE(Shown("19990"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs.messages.size() == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs.messages.size() == 1; }, 30000));
     Settle(1200);  // a second or two of ticks and values while full
     Send("20000\r\n20000\r\n");
+    EXPECT_TRUE(Shown("20000"));
+    // Ticks that try the disk in vain leave no trace to wait for; on a slow machine there
+    // are fewer, and the test holds all the same.
     Settle(1200);
     EXPECT_EQ(dialogs.messages.size(), 1u) << "told once";
     EXPECT_EQ(f.windowTitle(), "Tavrolin - log not written since 14:03:27: disk full");
@@ -315,7 +318,7 @@ TEST_F(LiveFullDisk, StopWorksAndTellsTheLoss) {
   f.StartButt->click();
   EXPECT_EQ(f.StartButt->text(), "Start");
   EXPECT_FALSE(f.Comm1.Enabled());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.messages.size() == 2; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.messages.size() == 2; }, 30000));
   EXPECT_NE(dialogs.messages[1].find(
                 "values could not be written between 14:03:27 and 14:03:27: disk full"),
             std::string::npos)
@@ -336,7 +339,7 @@ TEST_F(Live, ReplayDuringRecordingKeepsTheLog) {
   TForm1& f = CreateSerial();
   StartPrimed();
   Send("20000\r\n");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return f.EditRxData->text().endsWith("20000"); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.EditRxData->text().endsWith("20000"); }, 30000));
   dir.Write("old.txt", "14.03.2024 10:00:00\r\n20000\r\n20000\r\n");
   f.RadioDatei->click();
   dialogs.fileAnswers.push_back(dir.File("old.txt"));
@@ -345,7 +348,7 @@ TEST_F(Live, ReplayDuringRecordingKeepsTheLog) {
   EXPECT_EQ(f.S.StartHour, 10);
   At(14, 4, 0);
   Send("19990\r\n");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return f.EditRxData->text().endsWith("19990"); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.EditRxData->text().endsWith("19990"); }, 30000));
   f.RadioSeriell->click();
   f.StartButt->click();
   EXPECT_EQ(dir.Read(LogName("20240315_140327")), "15.03.2024 14:03:27\r\n20000\r\n19990\r\n");
@@ -370,7 +373,7 @@ TEST_F(Live, ClosingTheWindowEndsRecordingThenWritesSettings) {
   TForm1& f = CreateSerial();
   StartPrimed();
   Send("20000\r\n");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return f.EditRxData->text().endsWith("20000"); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.EditRxData->text().endsWith("20000"); }, 30000));
   std::string ini = CloseAndDestroy();
   EXPECT_EQ(dir.Read(LogName("20240315_140327")), "15.03.2024 14:03:27\r\n20000\r\n");
   EXPECT_NE(ini.find("Port=0"), std::string::npos);

@@ -65,7 +65,6 @@ class Recorder {
   }
   ~Recorder() {
     if (pid_ > 0) Wait(0);
-    reader_.join();
   }
 
   std::string Err() {
@@ -90,23 +89,29 @@ class Recorder {
     limit.rlim_cur = std::min(bytes, limit.rlim_max);
     prlimit(pid_, RLIMIT_FSIZE, &limit, nullptr);
   }
-  // The exit status; -1 when it had to be killed after `boundMs`.
+  // The exit status; -1 when it had to be killed after `boundMs`. Then Err holds all
+  // that it wrote.
   int Wait(int boundMs = 30000) {
     int status = 0;
     for (int waited = 0; waitpid(pid_, &status, WNOHANG) != pid_; waited += 5) {
       if (waited >= boundMs) {
         kill(pid_, SIGKILL);
         waitpid(pid_, &status, 0);
-        pid_ = -1;
+        Ended();
         return -1;
       }
       std::this_thread::sleep_for(5ms);
     }
-    pid_ = -1;
+    Ended();
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
  private:
+  // The pipe ends once the program has gone: the reader has then taken all it wrote.
+  void Ended() {
+    pid_ = -1;
+    if (reader_.joinable()) reader_.join();
+  }
   int Count(const std::string& text) {
     std::string err = Err();
     int n = 0;
