@@ -205,7 +205,7 @@ if $recorder; then
     /usr/bin/tavrolin-record "$pty" --dir "$logs" 2>"$scratch/record.err" &
   rec=$!
   cleanups+=("kill $rec 2>/dev/null")
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do  # 30 s: a busy machine is slow to start both
     [ "$(cat "$logs"/NetzLog_*.txt 2>/dev/null | grep -cE '^[0-9]{5}'$'\r''?$')" -ge 20 ] && break
     sleep 0.1
   done

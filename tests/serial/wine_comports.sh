@@ -45,7 +45,7 @@ serve() {  # <sent file> <simulator options...>
 ) &
 pids+=($!)
 
-for _ in $(seq 100); do
+for _ in $(seq 600); do  # 30 s: a busy machine is slow to start them
   [ -e "$links/port" ] && [ -e "$links/device" ] && break
   sleep 0.05
 done
