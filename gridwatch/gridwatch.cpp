@@ -69,10 +69,14 @@ void GridWatch::ValueLogged(const std::string& value, double) {
   const int64_t minute = analysis::FloorDiv(second, 60);
   const bool newMinute = minute != minute_ || span.start == second;
   minute_ = minute;
-  const std::string json = "{\"time\":\"" + analysis::IsoTime(second, zone_) +
-                           "\",\"deviation_s\":" + Fixed(span.deviation, kSecondDecimals) +
-                           ",\"span_start\":\"" + analysis::IsoTime(span.start, zone_) + "\"}";
-  for (GridWatchListener* l : listeners_) l->GridTimeMoved(json, newMinute);
+  if (span.start != spanStart_) {
+    spanStart_ = span.start;
+    spanText_ = analysis::IsoTime(span.start, zone_);
+  }
+  json_.assign("{\"time\":\"").append(clock_.At(second)).append("\",\"deviation_s\":");
+  json_.append(Fixed(span.deviation, kSecondDecimals)).append(",\"span_start\":\"");
+  json_.append(spanText_).append("\"}");
+  for (GridWatchListener* l : listeners_) l->GridTimeMoved(json_, newMinute);
 }
 
 void GridWatch::StatusChanged(RecordingStatus status) {

@@ -55,6 +55,11 @@ class GridWatch : public RecordingObserver {
   void Found(const analysis::FrequencyEvent& e);
 
   analysis::Zone zone_;
+  // Each value's grid time message is made in place: the times' texts are kept from one
+  // value to the next, and the message's string keeps its room.
+  analysis::IsoClock clock_{zone_};
+  int64_t spanStart_ = INT64_MIN;  // the span whose first moment `spanText_` is
+  std::string spanText_, json_;
   analysis::GridTimeAccumulator gridTime_;
   analysis::EventDetector events_;
   std::vector<GridWatchListener*> listeners_;

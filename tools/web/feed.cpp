@@ -26,10 +26,22 @@ Feed::Feed(std::string port, size_t capacity)
 }
 
 void Feed::ValueAccepted(plat::TDateTime when, const std::string& value, double frequency) {
-  std::string message = FrequencyMessage(when, offsets_.At(when), value, frequency);
+  const Value v{when, offsets_.At(when), value, frequency};
   std::lock_guard<std::mutex> lock(mutex_);
-  frequency_ = message;
-  PutLocked("frequency", std::move(message));
+  Entry& e = NextEntry();
+  e.type.clear();
+  e.value = v;
+  last_ = v;
+  valued_ = true;
+}
+
+std::string Feed::FrequencyText(const Value& v) {
+  return FrequencyMessage(v.when, v.utcOffsetMinutes, v.line, v.frequency);
+}
+
+FeedMessage Feed::MessageOf(const Entry& e) {
+  if (e.type.empty()) return {e.id, "frequency", FrequencyText(e.value)};
+  return {e.id, e.type, e.data};
 }
 
 // {"status":"waiting for device","since":"2024-03-15T14:03:27+01:00","text":"waiting for
@@ -48,7 +60,9 @@ void Feed::StatusChanged(RecordingStatus status) {
   std::string message = StatusMessage(status);
   std::lock_guard<std::mutex> lock(mutex_);
   status_ = message;
-  PutLocked("status", std::move(message));
+  Entry& e = NextEntry();
+  e.type = "status";
+  e.data = std::move(message);
 }
 
 void Feed::Put(const std::string& type, const std::string& data) {
@@ -59,7 +73,9 @@ void Feed::Put(const std::string& type, const std::string& data) {
     events_.push_back(data);
     if (events_.size() > kLastEvents) events_.pop_front();
   }
-  PutLocked(type, data);
+  Entry& e = NextEntry();
+  e.type = type;
+  e.data = data;
 }
 
 void Feed::LogStarted(const std::string& name, const std::string&) {
@@ -67,9 +83,16 @@ void Feed::LogStarted(const std::string& name, const std::string&) {
   log_ = name;
 }
 
-void Feed::PutLocked(const std::string& type, std::string data) {
-  if (messages_.size() == capacity_) messages_.pop_front();
-  messages_.push_back({next_++, type, std::move(data)});
+Feed::Entry& Feed::NextEntry() {
+  const size_t slot = (next_ - 1) % capacity_;
+  if (slot == messages_.size()) messages_.emplace_back();
+  Entry& e = messages_[slot];
+  e.id = next_++;
+  return e;
+}
+
+uint64_t Feed::FirstKept() const {
+  return next_ - std::min<uint64_t>(next_ - 1, capacity_);
 }
 
 // The waker's thread: while streams are open, it looks for new messages every kPoll and
@@ -92,29 +115,35 @@ void Feed::WakeReaders() {
 }
 
 Feed::Snapshot Feed::Now() const {
-  std::lock_guard<std::mutex> lock(mutex_);
   Snapshot s;
-  s.frequency = frequency_;
-  s.status = status_;
-  s.gridtime = gridtime_;
-  s.events.assign(events_.begin(), events_.end());
-  s.log = log_;
-  s.next = next_;
+  Value last;
+  bool valued;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    last = last_;
+    valued = valued_;
+    s.status = status_;
+    s.gridtime = gridtime_;
+    s.events.assign(events_.begin(), events_.end());
+    s.log = log_;
+    s.next = next_;
+  }
+  if (valued) s.frequency = FrequencyText(last);
   return s;
 }
 
 Feed::Read Feed::Wait(uint64_t& next, std::vector<FeedMessage>& out,
                       std::chrono::steady_clock::time_point until) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  wake_.wait_until(lock, until, [&] { return closed_ || next < next_; });
-  if (closed_) return Read::Closed;
-  if (next >= next_) return Read::Timeout;
-  uint64_t first = messages_.empty() ? next_ : messages_.front().id;
-  if (next < first) return Read::Behind;
-  for (auto it = messages_.begin() + static_cast<std::ptrdiff_t>(next - first);
-       it != messages_.end(); ++it)
-    out.push_back(*it);
-  next = next_;
+  std::vector<Entry> got;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    wake_.wait_until(lock, until, [&] { return closed_ || next < next_; });
+    if (closed_) return Read::Closed;
+    if (next >= next_) return Read::Timeout;
+    if (next < FirstKept()) return Read::Behind;
+    for (; next < next_; ++next) got.push_back(messages_[(next - 1) % capacity_]);
+  }
+  for (const Entry& e : got) out.push_back(MessageOf(e));
   return Read::Messages;
 }
 

@@ -2,10 +2,12 @@
 // server's threads: the newest value, the state, the grid time and the last events, and
 // a bounded list of messages that every stream follows in order.
 //
-// The recorder's calls only format a message and put it in the list; they never wait
-// for a reader, and wake none: while streams are open, a thread of the feed's own looks
-// for new messages every kPoll and wakes the streams. A reader that falls behind by more
-// than the list holds is told so and is dropped by the server, never waited for.
+// The recorder's calls only put a message in the list; they never wait for a reader,
+// and wake none. A value is kept as its figures and made text by the server's thread
+// that reads it, so the recorder spends no time formatting what nobody may read: while streams are
+// open, a thread of the feed's own looks for new messages every kPoll and wakes the streams. A
+// reader that falls behind by more than the list holds is told so and is dropped by the server,
+// never waited for.
 #pragma once
 
 #include <chrono>
@@ -75,7 +77,26 @@ class Feed : public RecordingObserver {
   void Close();
 
  private:
-  void PutLocked(const std::string& type, std::string data);  // under the lock
+  // A value as the recorder gave it; its message's text is made when it is read.
+  struct Value {
+    plat::TDateTime when = 0;
+    int utcOffsetMinutes = 0;
+    std::string line;  // short: kept in the string itself
+    double frequency = 0;
+  };
+  struct Entry {
+    uint64_t id = 0;
+    std::string type;  // "" for a value
+    std::string data;
+    Value value;
+  };
+  static FeedMessage MessageOf(const Entry& e);
+  static std::string FrequencyText(const Value& v);
+
+  // The place of the next message (under the lock): a ring of `capacity_` whose
+  // strings keep their room, so that a message in steady running allocates nothing.
+  Entry& NextEntry();
+  uint64_t FirstKept() const;  // the id of the oldest message kept (under the lock)
   void WakeReaders();
   std::string StatusMessage(RecordingStatus status) const;
 
@@ -87,11 +108,13 @@ class Feed : public RecordingObserver {
   std::condition_variable wake_;    // the readers
   std::condition_variable posted_;  // the waker: a stream began, or the end
   std::thread waker_;               // from the first stream on
-  std::deque<FeedMessage> messages_;
+  std::vector<Entry> messages_;     // the message of id i at (i - 1) % capacity_
   uint64_t next_ = 1;
   bool closed_ = false;
   size_t streams_ = 0;
-  std::string frequency_, status_, gridtime_, log_;
+  Value last_;  // the newest value
+  bool valued_ = false;
+  std::string status_, gridtime_, log_;
   std::deque<std::string> events_;
 };
 
