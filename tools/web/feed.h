@@ -4,10 +4,10 @@
 //
 // The recorder's calls only put a message in the list; they never wait for a reader,
 // and wake none. A value is kept as its figures and made text by the server's thread
-// that reads it, so the recorder spends no time formatting what nobody may read: while streams are
-// open, a thread of the feed's own looks for new messages every kPoll and wakes the streams. A
-// reader that falls behind by more than the list holds is told so and is dropped by the server,
-// never waited for.
+// that reads it, so the recorder spends no time formatting. While streams are open, a
+// thread of the feed's own looks for new messages every kPoll and wakes the streams. A
+// reader that falls behind by more than the list holds is told so and is dropped by the
+// server, never waited for.
 #pragma once
 
 #include <chrono>
