@@ -10,7 +10,9 @@ namespace {
 constexpr int32_t kMinExp = -16382;  // of the smallest normal value
 constexpr int32_t kMaxExp = 16383;
 constexpr uint64_t kTop = uint64_t(1) << 63;
-constexpr uint64_t kLow32 = 0xFFFFFFFFu;
+#ifndef __SIZEOF_INT128__
+constexpr uint64_t kLow32 = 0xFFFFFFFFu;  // the two-digit paths, where there is no 128-bit type
+#endif
 
 int LeadingZeros(uint64_t v) {  // v != 0
   return __builtin_clzll(v);

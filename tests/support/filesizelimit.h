@@ -4,7 +4,9 @@
 // whose system has no such limit skips with the reason that Available gives.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "tests/support/testsystem.h"
@@ -18,7 +20,9 @@ class FileSizeLimit {
 
   // False with the reason where the system cannot limit the size of files.
   static bool Available(std::string& why) {
-    if (!testsys::LimitFileSize(size_t(1) << 40, why)) return false;
+    // A limit far above any test's files (1 TiB, or the most a 32-bit size can say).
+    const size_t far = size_t(std::min<uint64_t>(uint64_t(1) << 40, SIZE_MAX));
+    if (!testsys::LimitFileSize(far, why)) return false;
     testsys::UnlimitFileSize();
     return true;
   }
