@@ -5,7 +5,10 @@
 #include <exception>
 #include <mutex>
 #include <numeric>
+#include <stdexcept>
+#include <system_error>
 #include <thread>
+#include <utility>
 
 namespace analysis {
 
@@ -14,9 +17,99 @@ int ThreadsFor(int asked) {
   return int(std::max(1u, std::thread::hardware_concurrency()));
 }
 
+namespace {
+
+// The workers of InOrderOnThreads and what they share. Its end, also on the way out of
+// an exception, tells the workers to stop taking items and joins them.
+class OrderedPool {
+ public:
+  OrderedPool(size_t count, size_t ahead, const std::function<void(size_t)>& work)
+      : count_(count), ahead_(ahead), work_(work), items_(count) {}
+  ~OrderedPool() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    room_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+  OrderedPool(const OrderedPool&) = delete;
+  OrderedPool& operator=(const OrderedPool&) = delete;
+
+  // Starts up to `workers` threads; fewer when the system will make no more, none only
+  // raises.
+  void Start(size_t workers) {
+    for (size_t t = 0; t < workers; ++t) {
+      try {
+        threads_.emplace_back([this] { Work(); });
+      } catch (const std::system_error&) {
+        if (threads_.empty()) throw;
+        return;
+      }
+    }
+  }
+
+  // Waits until item `i` (the next in order) has been worked on; raises what work raised.
+  void WaitFor(size_t i) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ready_.wait(lock, [&] { return items_[i].finished; });
+    if (items_[i].error) std::rethrow_exception(std::exchange(items_[i].error, nullptr));
+  }
+
+  // Item `i` has been handed on: one more may be worked on.
+  void Handed() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++handed_;
+    }
+    room_.notify_one();
+  }
+
+ private:
+  struct Item {
+    bool finished = false;
+    std::exception_ptr error;
+  };
+
+  // Few wake-ups: a worker wakes the caller only for the item it waits for, the caller
+  // wakes one worker per item handed on.
+  void Work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      room_.wait(lock, [&] { return stop_ || next_ >= count_ || next_ < handed_ + ahead_; });
+      if (stop_ || next_ >= count_) return;
+      const size_t i = next_++;
+      lock.unlock();
+      std::exception_ptr error;
+      try {
+        work_(i);
+      } catch (...) {
+        error = std::current_exception();
+      }
+      lock.lock();
+      items_[i].finished = true;
+      items_[i].error = error;
+      if (i == handed_) ready_.notify_one();
+    }
+  }
+
+  const size_t count_, ahead_;
+  const std::function<void(size_t)>& work_;
+  std::mutex mutex_;
+  std::condition_variable ready_, room_;
+  std::vector<Item> items_;
+  size_t next_ = 0, handed_ = 0;  // next to work on; next to hand to done
+  bool stop_ = false;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace
+
 void InOrderOnThreads(size_t count, int threads, size_t ahead,
                       const std::function<void(size_t)>& work,
                       const std::function<void(size_t)>& done) {
+  // No item could ever be worked on ahead of the one handed on next.
+  if (ahead == 0) throw std::invalid_argument("InOrderOnThreads: ahead must be at least 1");
   const size_t workers = std::min(size_t(ThreadsFor(threads)), count);
   if (workers <= 1) {
     for (size_t i = 0; i < count; ++i) {
@@ -25,43 +118,13 @@ void InOrderOnThreads(size_t count, int threads, size_t ahead,
     }
     return;
   }
-  // Few wake-ups: a worker wakes the caller only for the item it waits for, the caller
-  // wakes one worker per item handed on.
-  std::mutex mutex;
-  std::condition_variable ready, room;
-  std::vector<char> finished(count, 0);
-  size_t next = 0, handed = 0;  // next to work on; next to hand to done
-  auto worker = [&] {
-    std::unique_lock<std::mutex> lock(mutex);
-    for (;;) {
-      room.wait(lock, [&] { return next >= count || next < handed + ahead; });
-      if (next >= count) return;
-      const size_t i = next++;
-      lock.unlock();
-      work(i);
-      lock.lock();
-      finished[i] = 1;
-      if (i == handed) ready.notify_one();
-    }
-  };
-  std::vector<std::thread> pool;
-  for (size_t t = 0; t < workers; ++t) pool.emplace_back(worker);
-  while (handed < count) {
-    {
-      std::unique_lock<std::mutex> lock(mutex);
-      ready.wait(lock, [&] { return finished[handed] != 0; });
-    }
-    done(handed);
-    std::lock_guard<std::mutex> lock(mutex);
-    ++handed;
-    room.notify_one();
+  OrderedPool pool(count, ahead, work);
+  pool.Start(workers);
+  for (size_t i = 0; i < count; ++i) {
+    pool.WaitFor(i);
+    done(i);
+    pool.Handed();
   }
-  {
-    // Everything is taken: the workers still waiting for room see it and end.
-    std::lock_guard<std::mutex> lock(mutex);
-    room.notify_all();
-  }
-  for (std::thread& t : pool) t.join();
 }
 
 bool ReadLogSet(const std::vector<std::string>& files, const LogSetOptions& options,

@@ -33,7 +33,10 @@ bool ReadLogSet(const std::vector<std::string>& files, const LogSetOptions& opti
 
 // Runs work(i) for i in 0 .. count - 1 on `threads` threads (0: one per core), each i once;
 // done(i) runs on the calling thread for every i in order, as soon as work(i) has ended
-// and at most `ahead` items after the last done.
+// and at most `ahead` items after the last done. An exception of work(i) is raised on
+// the calling thread in place of done(i); whatever ends the loop early (that, or done
+// raising) stops the workers once their items are done and joins them. `ahead` must be at
+// least 1 (std::invalid_argument).
 void InOrderOnThreads(size_t count, int threads, size_t ahead,
                       const std::function<void(size_t)>& work,
                       const std::function<void(size_t)>& done);

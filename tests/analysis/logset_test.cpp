@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +31,50 @@ TEST(InOrderOnThreads, HandsEveryItemOnInOrderWhateverFinishesFirst) {
           });
       ASSERT_EQ(done.size(), count);
       for (size_t i = 0; i < count; ++i) EXPECT_EQ(done[i], i);
+    }
+  }
+}
+
+TEST(InOrderOnThreads, RefusesToWorkNoItemAhead) {
+  size_t calls = 0;
+  EXPECT_THROW(InOrderOnThreads(
+                   5, 3, 0, [&](size_t) { ++calls; }, [&](size_t) { ++calls; }),
+               std::invalid_argument);
+  EXPECT_EQ(calls, 0u);
+}
+
+// An exception of either side ends the loop on the calling thread with every worker
+// joined (a joinable thread left behind would end the process), in the order of the
+// items: the items before it are all handed on, none after it.
+TEST(InOrderOnThreads, AnExceptionEndsTheLoopWithTheWorkersJoined) {
+  const struct {
+    const char* name;
+    bool inWork;
+  } cases[] = {{"work raises", true}, {"done raises", false}};
+  for (const auto& c : cases) {
+    for (int threads : {1, 4}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(threads) + " threads");
+      std::atomic<int> worked{0};
+      std::vector<size_t> done;
+      try {
+        InOrderOnThreads(
+            40, threads, 3,
+            [&](size_t i) {
+              ++worked;
+              if (c.inWork && i == 7) throw std::runtime_error("item 7");
+            },
+            [&](size_t i) {
+              if (!c.inWork && i == 7) throw std::runtime_error("item 7");
+              done.push_back(i);
+            });
+        ADD_FAILURE() << "no exception";
+      } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "item 7");
+      }
+      ASSERT_EQ(done.size(), 7u);
+      for (size_t i = 0; i < done.size(); ++i) EXPECT_EQ(done[i], i);
+      // Work goes at most `ahead` items beyond the last one handed on.
+      EXPECT_LE(worked.load(), 7 + 3);
     }
   }
 }
