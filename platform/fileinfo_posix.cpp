@@ -15,4 +15,11 @@ FileKind KindOfFile(const std::string& name) {
   return FileKind::Other;
 }
 
+bool IdentityOfFile(const std::string& name, FileIdentity& id) {
+  struct stat st;
+  if (::stat(name.c_str(), &st) != 0) return false;
+  id = {uint64_t(st.st_dev), uint64_t(st.st_ino)};
+  return true;
+}
+
 }  // namespace plat

@@ -32,4 +32,19 @@ FileKind KindOfFile(const std::string& name) {
   }
 }
 
+// A folder opens only with backup semantics; no access is asked for.
+bool IdentityOfFile(const std::string& name, FileIdentity& id) {
+  const HANDLE h =
+      CreateFileW(WideName(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool got = GetFileInformationByHandle(h, &info) != 0;
+  CloseHandle(h);
+  if (!got) return false;
+  id = {uint64_t(info.dwVolumeSerialNumber),
+        uint64_t(info.nFileIndexHigh) << 32 | uint64_t(info.nFileIndexLow)};
+  return true;
+}
+
 }  // namespace plat

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
 #include <system_error>
 
 #include "chart/bmpfile.h"
@@ -191,8 +192,6 @@ TEST_F(Tool, ErrorsThatEndAPassInTheWindowEndTheLog) {
        log + ": Range check error"},
       {{"render", log, "-o", dir.File("kein/c.bmp")},
        log + ": Cannot create file " + dir.File("kein/c.bmp")},
-      {{"render", log, "-o", dir.File("kein") + "/"},
-       log + ": Cannot create file " + cli::ImageInFolder(dir.File("kein") + "/", log, "png")},
   };
   for (const auto& c : cases) {
     ToolRun r = RunTool(c.args);
@@ -343,6 +342,60 @@ TEST_F(Tool, SeveralLogsIntoAFolder) {
   EXPECT_TRUE(DecodePng(dir.Read("bilder/NetzLog_b.png")).ok);
   EXPECT_EQ(RunTool({"render", a, "--format", "bmp", "-o", dir.File("bilder") + "/"}).status, 0);
   EXPECT_EQ(dir.Read("bilder/NetzLog_a.bmp").substr(0, 2), "BM");
+}
+
+// -o DIR/ names a folder: one that is not there is made, with its parents; one that
+// cannot be made is said once, not once per log.
+TEST_F(Tool, RenderMakesTheFolderOfItsImages) {
+  const std::string a = Put("NetzLog_a.txt", kHeaderLog), b = Put("NetzLog_b.txt", kHeaderLog);
+  ToolRun made = RunTool({"render", a, b, "-o", dir.File("neu/bilder") + "/"});
+  EXPECT_EQ(made.status, 0);
+  EXPECT_EQ(made.err, "");
+  EXPECT_TRUE(DecodePng(dir.Read("neu/bilder/NetzLog_a.png")).ok);
+  EXPECT_TRUE(DecodePng(dir.Read("neu/bilder/NetzLog_b.png")).ok);
+
+  const std::string inTheWay = dir.File("NetzLog_a.txt/bilder") + "/";
+  ToolRun failed = RunTool({"render", a, b, "-o", inTheWay});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.err.rfind(inTheWay + ": the folder cannot be made: ", 0), 0u) << failed.err;
+  EXPECT_EQ(std::count(failed.err.begin(), failed.err.end(), '\n'), 1) << failed.err;
+  EXPECT_EQ(dir.Read("NetzLog_a.txt"), kHeaderLog);
+}
+
+// Whatever name leads to it, a log is never replaced by its image: the same file by
+// another path, through a link, by a second name, into a folder named through a link.
+TEST_F(Tool, AnImageNeverOverwritesItsLogByAnotherName) {
+  const std::string png = Put("in.png", kHeaderLog);  // a log named like an image
+  fs::create_directory(dir.File("d"));
+  const std::string inFolder = Put("d/x.png", kHeaderLog);
+  struct Case {
+    std::string name, log, out;
+  };
+  std::vector<Case> cases = {
+      {"relative", png, "in.png"},
+      {"dot dot", png, dir.File("d/../in.png")},
+  };
+  std::string why;
+  if (testsys::MakeLink(png, dir.File("link.png"), why))
+    cases.push_back({"link", png, dir.File("link.png")});
+  else
+    std::cout << "not checked: a link: " << why << "\n";
+  if (testsys::MakeLink(dir.File("d"), dir.File("dlink"), why))
+    cases.push_back({"folder through a link", inFolder, dir.File("dlink") + "/"});
+  std::error_code ec;
+  fs::create_hard_link(png, dir.File("second.png"), ec);
+  if (!ec) cases.push_back({"second name", png, dir.File("second.png")});
+  const fs::path was = fs::current_path();
+  fs::current_path(dir.path);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ToolRun r = RunTool({"render", c.log, "-o", c.out});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(" would overwrite the log " + c.log + "\n"), std::string::npos) << r.err;
+  }
+  fs::current_path(was);
+  EXPECT_EQ(dir.Read("in.png"), kHeaderLog);
+  EXPECT_EQ(dir.Read("d/x.png"), kHeaderLog);
 }
 
 TEST_F(Tool, SettingsChangeTheChart) {

@@ -2,12 +2,14 @@
 
 #include <exception>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 
 #include "analysis/logset.h"
 #include "chart/chartexport.h"
 #include "platform/dialogs.h"
+#include "platform/fileinfo.h"
 #include "platform/programinfo.h"
 #include "tools/cli/console.h"
 #include "tools/cli/csvout.h"
@@ -82,15 +84,22 @@ bool IsFolder(const std::string& out) {
   return out.back() == '/' || out.back() == '\\' || fs::is_directory(out, ec);
 }
 
-// An image must never take the place of a log it is drawn from.
+// An image must never take the place of a log it is drawn from, whatever names lead to
+// the two: the files are told apart by their identities, each looked up once.
 std::string Overwrites(const std::vector<std::string>& logs,
                        const std::vector<std::string>& targets) {
-  for (const std::string& target : targets)
-    for (const std::string& log : logs) {
-      std::error_code ec;
-      if (fs::equivalent(fs::u8path(target), fs::u8path(log), ec) && !ec)
-        return "the image " + target + " would overwrite the log " + log;
-    }
+  std::map<plat::FileIdentity, size_t> inputs;
+  for (size_t i = 0; i < logs.size(); ++i) {
+    plat::FileIdentity id;
+    if (plat::IdentityOfFile(logs[i], id)) inputs.emplace(id, i);
+  }
+  for (const std::string& target : targets) {
+    plat::FileIdentity id;
+    if (!plat::IdentityOfFile(target, id)) continue;
+    const auto input = inputs.find(id);
+    if (input != inputs.end())
+      return "the image " + target + " would overwrite the log " + logs[input->second];
+  }
   return "";
 }
 
@@ -119,10 +128,24 @@ std::string ImageFiles(const Options& o, std::vector<std::string>& targets) {
   return "";
 }
 
+// -o DIR/ names the folder the images go into: it is made when it is not there yet.
+bool MakeFolder(const Options& o, StderrDialogs& dialogs) {
+  if (!IsFolder(o.output)) return true;
+  std::error_code ec, look;
+  const fs::path folder = fs::u8path(o.output);
+  if (!fs::is_directory(folder, look)) fs::create_directories(folder, ec);
+  if (fs::is_directory(folder, look)) return true;
+  dialogs.SetFile(o.output);
+  dialogs.ShowMessage("the folder cannot be made: " +
+                      (ec ? ec.message() : std::string("a file is in the way")));
+  return false;
+}
+
 int Render(const Options& o, StderrDialogs& dialogs, std::FILE* err) {
   std::vector<std::string> targets;
   const std::string error = Targets(o, targets);
   if (!error.empty()) return UsageError(err, o.command, error);
+  if (!MakeFolder(o, dialogs)) return kExitLogFailed;
   int status = kExitOk;
   ForLogs(
       o, dialogs,
