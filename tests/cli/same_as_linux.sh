@@ -43,7 +43,7 @@ render() {  # <log> <image name> <render options...>
 render day.txt day.bmp
 render day.txt day.png
 render day.txt zoom.bmp --xmax 3 --offset 1 --ymin 49.9 --ymax 50.1 --size 640x400
-render day.txt tiny.png --size 7x5
+render day.txt tiny.png --size 31x21
 render night.txt night.bmp --xmax 1
 render bad.txt bad.bmp
 [ -s "$dir/linux-day.bmp" ] && [ -s "$dir/linux-bad.bmp.msg" ] || { echo "the Linux tool made no image or no message"; failed=1; }

@@ -256,6 +256,35 @@ TEST_F(TimelineTool, ALogWithoutHeaderNeedsItsStart) {
   EXPECT_EQ(Rows(r.out).size(), 1u);
 }
 
+// A glitch far beyond the range (1 MHz, 10 Hz) is drawn clipped at the image's edge, at
+// any size: its column red from the top row or down to the bottom row.
+TEST_F(TimelineTool, OverviewDrawsAGlitchClippedAtTheEdge) {
+  const std::string log = Put(
+      "glitch.txt",
+      Log("15.03.2024 00:00:00", {{"00001", 1}, {"20000", 43199}, {"99999", 1}, {"20000", 43199}}));
+  for (const auto& [width, height] : {std::pair{1920, 1080}, {1100, 2200}, {31, 21}}) {
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    SCOPED_TRACE(size);
+    const std::string png = dir.File(size + ".png");
+    ToolRun r =
+        Run({"overview", log, "-o", png, "--size", size, "--ymin", "49.9", "--ymax", "50.1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const DecodedPng image = DecodePng(dir.Read(size + ".png"));
+    ASSERT_TRUE(image.ok);
+    auto red = [&](int x, int y) {
+      return image.indices[size_t(y) * size_t(width) + size_t(x)] == 9;
+    };
+    const int columns = width - 30, noon = 30 + columns / 2;
+    EXPECT_TRUE(red(30, 0));             // the first second's 1 MHz
+    EXPECT_TRUE(red(noon, height - 1));  // noon's 10 Hz
+    if (columns > 2) {                   // apart: each reaches only its own edge
+      EXPECT_FALSE(red(30, height - 1));
+      EXPECT_FALSE(red(noon, 0));
+    }
+  }
+}
+
 // 1030 x 120 pixels: columns 30 .. 1029 are the chart's, 1000 of them for the days.
 TEST_F(TimelineTool, OverviewOfDaysSideBySide) {
   // Two days: half a day at 50 Hz, nothing until the next midnight, an hour at 49.9 Hz.

@@ -61,7 +61,7 @@ std::vector<Case> Cases() {
       {"hour", Log({"15.03.2024 14:00:00"}) + Wander("", 3601), 1, 0, 49.5, 50.5, 1100, 562,
        nullptr},
       {"narrowSmall", Wander("15.03.2024 06:17:41", 4 * 3600), 5, 1, 49.8, 50.2, 640, 300, nullptr},
-      {"tiny", three, 5, 0, 49.5, 50.5, 25, 15, nullptr},  // the plot helper's repairs
+      {"smallest", three, 5, 0, 49.5, 50.5, 31, 21, nullptr},  // a chart of one pixel
       {"day", Wander("15.03.2024 00:00:00", 86400), 24, 0, 49.5, 50.5, 1100, 562, nullptr},
       {"dayAt1300x700", Wander("16.03.2024 00:00:03", 86400), 26, 0, 49.7, 50.3, 1300, 700,
        nullptr},

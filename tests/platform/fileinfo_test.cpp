@@ -46,3 +46,31 @@ TEST(FileInfo, KindsOfFilesFoundWithoutOpeningThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every name that leads to a file gives its identity; another file has another one.
+TEST(FileInfo, IdentityIsTheFilesWhateverNameLeadsToIt) {
+  TempDir dir;
+  dir.Write("a.txt", "a");
+  dir.Write("b.txt", "b");
+  std::vector<std::string> sameAsA = {dir.File("a.txt"), dir.path.string() + "/./a.txt"};
+  std::string why;
+  if (testsys::MakeLink(dir.File("a.txt"), dir.File("link"), why))
+    sameAsA.push_back(dir.File("link"));
+  std::error_code ec;
+  std::filesystem::create_hard_link(dir.File("a.txt"), dir.File("second"), ec);
+  if (!ec) sameAsA.push_back(dir.File("second"));
+  plat::FileIdentity a, b, other;
+  ASSERT_TRUE(plat::IdentityOfFile(dir.File("a.txt"), a));
+  ASSERT_TRUE(plat::IdentityOfFile(dir.File("b.txt"), b));
+  EXPECT_FALSE(a == b);
+  EXPECT_TRUE(a < b || b < a);
+  for (const std::string& name : sameAsA) {
+    ASSERT_TRUE(plat::IdentityOfFile(name, other)) << name;
+    EXPECT_TRUE(other == a) << name;
+  }
+  EXPECT_FALSE(plat::IdentityOfFile(dir.File("missing"), other));
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 
 #include "analysis/quality.h"
 #include "analysis/timemodel.h"
+#include "chart/chartframe.h"
 #include "platform/datetime.h"
 #include "platform/errors.h"
 #include "platform/numtext.h"
@@ -161,6 +162,11 @@ std::string Complete(const Options& o) {
   // An upside-down chart has no labels and no use.
   const bool chart = o.command == Command::Render || o.command == Command::Overview;
   if (chart && !(o.render.ymin < o.render.ymax)) return "--ymin must be below --ymax";
+  // The labels' margins take the left and the bottom of the image; the chart needs a pixel.
+  if (chart && (o.render.width <= chart::kLeftMargin || o.render.height <= chart::kBottomMargin))
+    return "--size leaves no room for the chart: it needs at least " +
+           std::to_string(chart::kLeftMargin + 1) + "x" + std::to_string(chart::kBottomMargin + 1) +
+           " pixels";
   return "";
 }
 

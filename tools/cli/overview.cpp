@@ -49,6 +49,14 @@ void DrawFrame(chart::TBitmap& bmp, int64_t firstDay, int64_t days, double ymin,
   GrHilf::WLineTo(bmp, xmax, 49.98);
 }
 
+// The pixel row of `hz`. A value far beyond the frequency range is held a whole image
+// beyond it first, which lies outside the image just as well: it is drawn clipped at the
+// image's edge, as every value beyond the range, and never leaves the rows' 32 bits.
+int32_t RowOf(double hz, double ymin, double ymax, int height) {
+  const double beyond = (ymax - ymin) * height;
+  return GrHilf::WorldToBmpY(std::clamp(hz, ymin - beyond, ymax + beyond));
+}
+
 }  // namespace
 
 void OverviewSink::Value(int64_t second, int32_t, double hz) {
@@ -99,8 +107,8 @@ std::unique_ptr<chart::TBitmap> DrawOverview(const OverviewSink& values, int wid
   });
   for (int64_t c = 0; c < columns; ++c) {
     if (least[size_t(c)] > greatest[size_t(c)]) continue;
-    const int32_t top = std::max(0, GrHilf::WorldToBmpY(greatest[size_t(c)]));
-    const int32_t bottom = std::min(height - 1, GrHilf::WorldToBmpY(least[size_t(c)]));
+    const int32_t top = std::max(0, RowOf(greatest[size_t(c)], ymin, ymax, height));
+    const int32_t bottom = std::min(height - 1, RowOf(least[size_t(c)], ymin, ymax, height));
     for (int32_t y = top; y <= bottom; ++y) bmp->SetPixel(int(s.X0 + c), y, chart::clRed);
   }
   return bmp;
