@@ -7,6 +7,7 @@
 
 #include "app/application.h"
 #include "app/qtdialogs.h"
+#include "app/stopsignals.h"
 #include "app/tavrolin.h"
 #include "app/zeit_u.h"
 #include "platform/numtext.h"
@@ -22,8 +23,9 @@ const char kHelp[] =
     "records from the measuring device on the port in the port field (4800 baud, 8N1)\n"
     "into NetzLog_yyyymmdd_hhmmss.txt in the current folder and draws each value; with\n"
     "\"Read data from file\", Start draws a log file. \"Save bmp\" writes the chart as a\n"
-    "BMP or PNG image. The settings are kept in Tavrolin.Ini next to the program, or in\n"
-    "~/.config/tavrolin/ where that folder cannot be written.\n"
+    "BMP or PNG image. The settings are kept in Tavrolin.Ini next to the program, or,\n"
+    "for the installed program (in a folder under /usr, /bin or /sbin, or one that cannot\n"
+    "be written), in $XDG_CONFIG_HOME/tavrolin/ (~/.config/tavrolin/).\n"
     "\n"
     "Options:\n"
     "  -h, --help  show this text and exit\n"
@@ -71,6 +73,7 @@ int main(int argc, char** argv) {
   Form1 = new TForm1;
   TForm2 form2;
   Form2 = &form2;
+  CloseOnStopSignals(*Form1);  // before the serial component starts its thread
   Form1->show();
   int result = app.exec();
   delete Form1;  // FormDestroy: ends the live log, writes the settings

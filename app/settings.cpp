@@ -19,7 +19,7 @@ void TForm1::ReadSettings() {
   SpinEditXMax->SetValue(ini.ReadInteger("Values", "XMax", 2));
   SetOuterTop(ini.ReadInteger("Values", "Top", 10));
   SetOuterLeft(ini.ReadInteger("Values", "Left", 10));
-  SetOuterWidth(ini.ReadInteger("Values", "Width", 600));
+  SetOuterWidth(ini.ReadInteger("Values", "Width", FirstOuterWidth()));
   SetOuterHeight(ini.ReadInteger("Values", "Height", 300));
   KeepOnScreen();
   RadioSeriell->setChecked(ini.ReadBool("Values", "Serial", true));

@@ -245,6 +245,11 @@ void TForm1::SetOuterHeight(int height) {
   outer_.setHeight(WithinReach(height)), ApplyOuterBounds();
 }
 
+int TForm1::FirstOuterWidth() const {
+  constexpr int kMarginAndFrame = 16;
+  return std::max(600, Panel1->childrenRect().right() + 1 + kMarginAndFrame);
+}
+
 // A client area below the window's minimum size (a width or height too small to be
 // seen, even 0 or less) is raised to it, and the bounds then hold the size it has.
 void TForm1::ApplyOuterBounds() {

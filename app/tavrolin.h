@@ -141,6 +141,9 @@ class TForm1 : public QWidget, public RecorderView, public StartTimeAsker {
   void SetOuterTop(int top);
   void SetOuterWidth(int width);
   void SetOuterHeight(int height);
+  // The width of a window that has no stored one: every control of the panel in sight,
+  // with room for a frame.
+  int FirstOuterWidth() const;
 
  protected:
   void closeEvent(QCloseEvent* event) override;

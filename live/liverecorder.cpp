@@ -44,7 +44,16 @@ std::string LiveRecorder::Folder() {
 void LiveRecorder::Start(const std::string& deviceName) {
   folder_.clear();  // the current folder of this Start
   FileOpen();
-  port_.Open(deviceName);
+  try {
+    port_.Open(deviceName);
+  } catch (...) {
+    // A Start that fails leaves nothing behind: no port open half-way, no log that
+    // would be read as a recording.
+    port_.Close();
+    FileClose();
+    throw;
+  }
+  lastDate_ = s_.StartDate;  // the first value goes into the log just begun
   deviceName_ = deviceName;
   opened_ = port_.Look(deviceName);
   armed_ = true;
@@ -87,11 +96,7 @@ void LiveRecorder::Tell(RecordingStatus status) {
 }
 
 void LiveRecorder::DeviceLost(const std::string& reason) {
-  if (!port_.IsOpen()) return;
-  if (!armed_) {  // the port of a Start that failed half-way
-    Stop();
-    return;
-  }
+  if (!port_.IsOpen() || !armed_) return;
   rxLine_.clear();  // a line cut by the loss is no measurement
   if (NeverBack(opened_)) {
     End("the other end of " + opened_.leadsTo +
@@ -185,8 +190,7 @@ void LiveRecorder::ContinueLog() {
 }
 
 void LiveRecorder::FileOpen() {
-  // A log still open (a Start whose port failed to open) is ended first, so that none
-  // of its buffered lines are lost.
+  // A log still open is ended first, so that none of its buffered lines are lost.
   FileClose();
   std::string t = plat::TimeToStr(plat::Time());
   s_.StartDate = plat::Date();

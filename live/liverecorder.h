@@ -37,13 +37,12 @@ class LiveRecorder {
   void SetLogFolder(const std::string& folder);
 
   // Starts a new log, then opens the port. A log that cannot be created leaves the port
-  // alone; a port that cannot be opened leaves the new log open until the next Start or
-  // Stop. Errors propagate.
+  // alone; a port that cannot be opened is closed and the new log removed. Errors
+  // propagate.
   void Start(const std::string& deviceName);
   // Closes the port, then the log; ends a wait for the device.
   void Stop();
-  // Recording or waiting for the device (Stop ends either), or the port is open after
-  // a Start that failed half-way.
+  // Recording or waiting for the device (Stop ends either).
   bool Recording() const { return armed_ || port_.IsOpen(); }
   bool WaitingForDevice() const { return waiting_; }
   // Observers are told of every accepted value and every change of status; they must

@@ -36,4 +36,8 @@ bool StopRequested() {
   return gStop;
 }
 
+int StopSignalDescriptor() {
+  return -1;  // the console's handler has its own thread; there is no loop to wake
+}
+
 }  // namespace plat

@@ -7,6 +7,7 @@
 #include <QWindow>
 
 #include <cfloat>
+#include <cstdlib>
 #include <filesystem>
 
 #include <gmock/gmock.h>
@@ -23,9 +24,10 @@ namespace {
 using Settings = WindowFixture;
 using ::testing::StartsWith;
 
+// The width is the test's screen's: the controls need more.
 const char kFromScratch[] =
     "[Com]\r\nPort=0\r\n[Values]\r\nXMax=2\r\nSerial=1\r\nFile=0\r\nTop=10\r\nLeft=10\r\n"
-    "Width=600\r\nHeight=300\r\nYMin=49.5\r\nYMax=50.5\r\n";
+    "Width=800\r\nHeight=300\r\nYMin=49.5\r\nYMax=50.5\r\n";
 
 TEST_F(Settings, FileCreatedFromScratch) {
   Create();
@@ -197,18 +199,19 @@ struct BoundsCase {
 constexpr int kMinW = kMinClientSize.width(), kMinH = kMinClientSize.height();
 
 const BoundsCase kBoundsCases[] = {
-    {"first start", "", {10, 10, 600, 300}},
+    {"first start: as wide as the screen, short of the controls' width", "", {10, 10, 800, 300}},
+    {"a stored size is used as it is", "Width=600\nHeight=300", {10, 10, 600, 300}},
     {"width -5", "Width=-5", {10, 10, kMinW, 300}},
-    {"height 0", "Height=0", {10, 10, 600, kMinH}},
+    {"height 0", "Width=600\nHeight=0", {10, 10, 600, kMinH}},
     {"width and height 1", "Width=1\nHeight=1", {10, 10, kMinW, kMinH}},
     {"the smallest size stays", "Width=120\nHeight=40", {10, 10, 120, 40}},
     {"one below the smallest", "Width=119\nHeight=39", {10, 10, kMinW, kMinH}},
     {"partly off the screen stays", "Left=-20\nTop=40\nWidth=150\nHeight=90", {-20, 40, 150, 90}},
-    {"title bar one pixel on the screen", "Left=799\nTop=-19", {799, -19, 600, 300}},
-    {"title bar just above the screen", "Left=100\nTop=-20", {100, 0, 600, 300}},
-    {"title bar just beside the screen", "Left=800", {200, 10, 600, 300}},
-    {"monitor gone to the upper right", "Left=99999\nTop=-99999", {200, 0, 600, 300}},
-    {"monitor gone to the lower left", "Left=-99999\nTop=99999", {0, 500, 600, 300}},
+    {"title bar one pixel on the screen", "Left=799\nTop=-19\nWidth=600", {799, -19, 600, 300}},
+    {"title bar just above the screen", "Left=100\nTop=-20\nWidth=600", {100, 0, 600, 300}},
+    {"title bar just beside the screen", "Left=800\nWidth=600", {200, 10, 600, 300}},
+    {"monitor gone to the upper right", "Left=99999\nTop=-99999\nWidth=600", {200, 0, 600, 300}},
+    {"monitor gone to the lower left", "Left=-99999\nTop=99999\nWidth=600", {0, 500, 600, 300}},
     {"as large as the screen", "Left=0\nTop=0\nWidth=800\nHeight=800", {0, 0, 800, 800}},
     {"larger than the screen", "Width=99999\nHeight=99999", {10, 10, 800, 800}},
     {"larger than the screen, off it", "Left=5000\nWidth=1000\nHeight=900", {0, 0, 800, 800}},
@@ -310,7 +313,7 @@ TEST_F(Settings, FifoAsSettingsFileIsNotWaitedFor) {
   if (!MakeFifo(dir.File("Tavrolin.Ini"), why)) GTEST_SKIP() << why;
   FifoUnblocker guard(dir.File("Tavrolin.Ini"));
   TForm1& f = Create();
-  EXPECT_EQ(f.OuterBounds(), QRect(10, 10, 600, 300));  // the first start's
+  EXPECT_EQ(f.OuterBounds(), QRect(10, 10, 800, 300));  // the first start's
   f.close();
   form.reset();
   ASSERT_EQ(dialogs.messages.size(), 1u);
@@ -369,11 +372,35 @@ TEST_F(Settings, UnwritableFolderIsReported) {
   EXPECT_EQ(dialogs.messages[0], "nach " + missing + "Tavrolin.Ini kann nicht geschrieben werden");
 }
 
+// The installed window keeps its settings in the user's configuration folder, made when
+// missing. (The folder given stands in for the program's: one under /usr that is not
+// there, so that nothing can be written beside it.)
+TEST_F(Settings, InstalledProgramKeepsThemInTheUsersConfigurationFolder) {
+  const char* saved = std::getenv("XDG_CONFIG_HOME");
+  const std::string before = saved ? saved : "";
+  setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
+  form2 = std::make_unique<TForm2>();
+  Form2 = form2.get();
+  form = std::make_unique<TForm1>("/usr/lib/tavrolin-not-installed-here/bin");
+  EXPECT_EQ(form->SettingsDir, dir.File("config") + "/tavrolin/");
+  form->SpinEditXMax->SetValue(7);
+  form.reset();
+  if (saved)
+    setenv("XDG_CONFIG_HOME", before.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
+  EXPECT_NE(dir.Read("config/tavrolin/Tavrolin.Ini").find("XMax=7"), std::string::npos);
+  EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0];
+}
+
 }  // namespace
 
 namespace {
 
-TEST(SettingsPlace, NextToTheExecutableUnlessItsFolderIsReadOnly) {
+// A copy run from a folder of its own keeps its settings beside itself; the installed
+// program, in a system folder (even one root may write to) or a folder the user cannot
+// write, in the user's configuration folder.
+TEST(SettingsPlace, NextToTheExecutableUnlessItIsInstalled) {
   struct Case {
     const char* exeDir;
     bool writable;
@@ -384,6 +411,14 @@ TEST(SettingsPlace, NextToTheExecutableUnlessItsFolderIsReadOnly) {
       {"/usr/bin/", false, "/home/u/.config", "/home/u/.config/tavrolin/"},
       {"/usr/bin/", false, "/home/u/.config/", "/home/u/.config/tavrolin/"},
       {"/usr/bin/", false, "", "/usr/bin/"},  // nowhere else to go: the write reports why
+      {"/usr/bin/", true, "/root/.config", "/root/.config/tavrolin/"},  // run as root
+      {"/usr/local/bin/", true, "/home/u/.config", "/home/u/.config/tavrolin/"},
+      {"/bin/", true, "/cfg", "/cfg/tavrolin/"},
+      {"/sbin/", true, "/cfg", "/cfg/tavrolin/"},
+      {"/home/u/tavrolin/", true, "/home/u/.config", "/home/u/tavrolin/"},
+      {"/home/u/tavrolin/", false, "/home/u/.config", "/home/u/.config/tavrolin/"},
+      {"/usrlocal/", true, "/home/u/.config", "/usrlocal/"},
+      {"/home/u/usr/", true, "/home/u/.config", "/home/u/usr/"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(SettingsFolder(c.exeDir, c.writable, c.config), c.folder) << c.exeDir << c.config;

@@ -110,7 +110,8 @@ TEST_F(Window, FirstStartWithoutSettingsFile) {
   EXPECT_EQ(f.ComboPort->currentText(), "Com1");
   EXPECT_EQ(f.SpinEditXMax->Text(), "2");
   EXPECT_EQ(f.SpinOffset->Text(), "0");
-  EXPECT_EQ(f.OuterBounds(), QRect(10, 10, 600, 300));
+  // Wide enough for every control; on the test's screen (800 pixels) as wide as that.
+  EXPECT_EQ(f.OuterBounds(), QRect(10, 10, 800, 300));
   EXPECT_TRUE(f.RadioSeriell->isChecked());
   EXPECT_FALSE(f.RadioDatei->isChecked());
   for (QLineEdit* e : {f.EditFrequenz, f.EditRxData, f.EditStartZeit, f.EditXZeit, f.EditDatum})

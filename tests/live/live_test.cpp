@@ -8,15 +8,18 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <utility>
 
 #include "app/deferredmessages.h"
 #include "app/image.h"
+#include "app/stopsignals.h"
 #include "serial/qthandover.h"
 #include "tests/support/filesizelimit.h"
 #include "tests/support/otherterminal.h"
@@ -134,14 +137,13 @@ TEST_F(Live, DeviceThatDoesNotExist) {
             "Error accessing specified device (Error: 2) \n"
             "/dev/no-such-tty: No such file or directory");
   EXPECT_EQ(f.StartButt->text(), "Start");
-  EXPECT_TRUE(f.Live.LogOpen());
-  EXPECT_TRUE(std::filesystem::exists(dir.File(LogName("20240315_140327"))));
-  // The next Start ends the header-only log, which holds no value and goes, before it
-  // begins a new one.
+  EXPECT_FALSE(f.Live.LogOpen());
+  EXPECT_FALSE(std::filesystem::exists(dir.File(LogName("20240315_140327"))))
+      << "a failed Start leaves no log";
   At(14, 5, 0);
   f.ComboPort->setEditText(QString::fromStdString(slavePath));
   f.StartButt->click();
-  EXPECT_FALSE(std::filesystem::exists(dir.File(LogName("20240315_140327"))));
+  EXPECT_TRUE(std::filesystem::exists(dir.File(LogName("20240315_140500"))));
   EXPECT_TRUE(f.Comm1.Enabled());
 }
 
@@ -368,6 +370,37 @@ TEST_F(Live, BacklogLargerThanTheReadBufferIsReadInTurns) {
   std::string log = dir.Read(LogName("20240315_140327"));
   EXPECT_EQ(log.size(), 21u + 1001 * 7);
 }
+
+// A request to end the program closes the window as its close button does: every value
+// received is in the log, the log is closed, and the settings are written.
+class LiveStopSignal : public Live, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LiveStopSignal, ClosesTheWindowAsItsCloseButtonDoes) {
+  TForm1& f = CreateSerial();
+  CloseOnStopSignals(f);
+  f.show();
+  StartPrimed();
+  std::string lines, expected = "15.03.2024 14:03:27\r\n";
+  for (int i = 0; i < 30; ++i) {
+    lines += std::to_string(19990 + i) + "\r\n";
+    expected += std::to_string(19990 + i) + "\r\n";
+  }
+  Send(lines);
+  ASSERT_TRUE(Shown("20019"));
+  ASSERT_EQ(kill(getpid(), GetParam()), 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !f.isVisible(); }, 30000));
+  EXPECT_FALSE(f.Comm1.Enabled());
+  form.reset();  // as the program does once its loop has ended
+  Form1 = nullptr;
+  EXPECT_EQ(dir.Read(LogName("20240315_140327")), expected);
+  EXPECT_NE(dir.Read("Tavrolin.Ini").find("Serial=1"), std::string::npos);
+  EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, LiveStopSignal, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(sigabbrev_np(info.param));
+                         });
 
 TEST_F(Live, ClosingTheWindowEndsRecordingThenWritesSettings) {
   TForm1& f = CreateSerial();

@@ -176,16 +176,6 @@ TEST_F(LiveCore, ChartIsShownOnceANotificationDrewAndInputActsAfterEach) {
   EXPECT_EQ(view.messagePasses, 2);
 }
 
-TEST_F(LiveCore, FirstLineAfterStartOfAnotherDayOpensASecondLog) {
-  live.Start("/dev/ttyUSB0");  // the last line's date is not today's
-  At(14, 3, 30);
-  Receive("20000\r\n19990\r\n");
-  live.Stop();
-  EXPECT_EQ(Logs(), std::vector<std::string>{"NetzLog_20240315_140330.txt"})
-      << "the first log held no value";
-  EXPECT_EQ(dir.Read("NetzLog_20240315_140330.txt"), "15.03.2024 14:03:30\r\n19990\r\n");
-}
-
 // The date of the last line outlives Stop: a new Start on the same day writes its lines
 // into the log it opened, however long the first line takes to come.
 TEST_F(LiveCore, StartOnTheSameDayKeepsItsOwnLog) {
@@ -279,18 +269,37 @@ TEST_F(LiveCore, LogThatCannotBeCreatedLeavesThePortAlone) {
   EXPECT_FALSE(view.recording);
 }
 
-TEST_F(LiveCore, PortThatCannotBeOpenedKeepsTheLogUntilTheNextStart) {
+TEST_F(LiveCore, PortThatCannotBeOpenedLeavesNoLog) {
   port.openError = "Error accessing specified device (Error: 2) ";
   EXPECT_THROW(live.Start("/dev/none"), std::runtime_error);
-  EXPECT_TRUE(live.LogOpen());
+  EXPECT_FALSE(live.LogOpen());
+  EXPECT_FALSE(port.IsOpen());
+  EXPECT_FALSE(live.Recording());
   EXPECT_FALSE(view.recording);
-  EXPECT_EQ(Logs(), std::vector<std::string>{kLog});
+  EXPECT_EQ(Logs(), std::vector<std::string>{}) << "a header alone reads as a recording";
   port.openError.clear();
   At(14, 5, 0);
   live.Start("/dev/ttyUSB0");
-  EXPECT_EQ(Logs(), std::vector<std::string>{"NetzLog_20240315_140500.txt"})
-      << "the log of the failed Start held no value";
+  EXPECT_EQ(Logs(), std::vector<std::string>{"NetzLog_20240315_140500.txt"});
   EXPECT_TRUE(view.recording);
+}
+
+// The first value goes into the log the Start began and named: no "new log" without a
+// new day.
+TEST_F(LiveCore, TheFirstValueGoesIntoTheLogTheStartNamed) {
+  live.Start("/dev/ttyUSB0");
+  ASSERT_EQ(view.notes,
+            std::vector<std::string>{"recording from /dev/ttyUSB0 into " + std::string(kLog)});
+  At(14, 3, 28);
+  Receive("20000\r\n");
+  At(14, 3, 29);
+  Receive("20000\r\n");
+  live.Stop();
+  EXPECT_EQ(view.notes, (std::vector<std::string>{
+                            "recording from /dev/ttyUSB0 into " + std::string(kLog), "stopped"}));
+  EXPECT_EQ(Logs(), std::vector<std::string>{kLog});
+  // The first value of a recording is no more than the gate's start.
+  EXPECT_EQ(dir.Read(kLog), std::string(kHeader) + "20000\r\n");
 }
 
 // A device that goes away leaves the recording waiting; each Tick tries the name again,
