@@ -14,9 +14,12 @@ struct DeviceSight {
   bool present = false;         // it leads to something (a dangling link does not)
   bool pseudoTerminal = false;  // ... to a pseudo-terminal
   bool link = false;            // the name itself is a symbolic link
-  // The link itself: a link made anew is another file, or the same inode made later.
+  // The link itself, as a file: its inode, and when it was made (its birth time, 0 where
+  // the file system keeps none), since a link removed and made again may get the inode
+  // number the old one had. A link touched, given another owner, linked to, or renamed
+  // away and back is still the same file.
   uint64_t linkInode = 0;
-  int64_t linkChangedNs = 0;
+  int64_t linkBornNs = 0;
   // The node it leads to: its device number and inode.
   uint64_t node = 0;
   uint64_t nodeInode = 0;
@@ -39,6 +42,7 @@ bool NeverBack(const DeviceSight& opened);
 
 // Whether the name, seen `now`, leads to the device that was seen as `opened`. A real
 // device node (/dev/ttyUSB0) or a link to one is back once it is there. A pseudo-terminal
-// is back only through a link made anew since, or one that now leads to another node: a
-// link still naming the lost terminal leads to whoever took its number.
+// is back only through a link made anew since (another link file) or one that now leads to
+// another node: a link still naming the lost terminal leads to whoever took its number,
+// whatever was done to the link meanwhile that left it the same file.
 DeviceReturn CompareSights(const DeviceSight& opened, const DeviceSight& now);

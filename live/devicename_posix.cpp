@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -24,8 +25,13 @@ bool IsPseudoTerminal(const std::string& path, const struct stat& st) {
   return statfs(path.c_str(), &fs) == 0 && fs.f_type == DEVPTS_SUPER_MAGIC;
 }
 
-int64_t Ns(const timespec& t) {
-  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+// When the link file was made, or 0 where the file system does not say.
+int64_t BornNs(const std::string& path) {
+  struct statx st;
+  if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &st) != 0 ||
+      !(st.stx_mask & STATX_BTIME))
+    return 0;
+  return static_cast<int64_t>(st.stx_btime.tv_sec) * 1000000000 + st.stx_btime.tv_nsec;
 }
 
 }  // namespace
@@ -38,7 +44,7 @@ DeviceSight LookAtDevice(const std::string& deviceName) {
   if (lstat(path.c_str(), &name) == 0 && S_ISLNK(name.st_mode)) {
     sight.link = true;
     sight.linkInode = name.st_ino;
-    sight.linkChangedNs = Ns(name.st_ctim);
+    sight.linkBornNs = BornNs(path);
     char resolved[PATH_MAX];
     if (realpath(path.c_str(), resolved)) sight.leadsTo = resolved;
   }

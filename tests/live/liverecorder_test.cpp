@@ -446,7 +446,7 @@ DeviceSight Sight(bool pseudoTerminal, bool link, uint64_t linkInode, uint64_t n
   s.pseudoTerminal = pseudoTerminal;
   s.link = link;
   s.linkInode = linkInode;
-  s.linkChangedNs = static_cast<int64_t>(linkInode) * 1000;
+  s.linkBornNs = static_cast<int64_t>(linkInode) * 1000;
   s.node = pseudoTerminal ? 34820 : 48128;  // 136:4, 188:0
   s.nodeInode = nodeInode;
   s.leadsTo = leadsTo;
@@ -490,6 +490,28 @@ const ReturnCase kReturnCases[] = {
      {std::string("lost /run/meter") + kLost,
       "not opening /run/meter: it leads to /dev/pts/4, a pseudo-terminal that may be another "
       "program's by now; it is opened once a link made anew leads to the device"},
+     {"NetzLog_20240315_140327.txt"}},
+    {"link replaced by a terminal itself",
+     "/run/meter",
+     Sight(true, true, 41, 7, "/dev/pts/4"),
+     Sight(true, false, 0, 9, "/dev/pts/5"),
+     false,
+     "waiting for /run/meter since 14:03:30 (it leads to /dev/pts/5, maybe another program's "
+     "terminal)",
+     {std::string("lost /run/meter") + kLost,
+      "not opening /run/meter: it leads to /dev/pts/5, a pseudo-terminal that may be another "
+      "program's by now; it is opened once a link made anew leads to the device"},
+     {"NetzLog_20240315_140327.txt"}},
+    {"serial device's name now a terminal's node",
+     "/dev/ttyUSB0",
+     Sight(false, false, 0, 700, "/dev/ttyUSB0"),
+     Sight(true, false, 0, 701, "/dev/ttyUSB0"),
+     false,
+     "waiting for /dev/ttyUSB0 since 14:03:30 (it leads to /dev/ttyUSB0, maybe another "
+     "program's terminal)",
+     {std::string("lost /dev/ttyUSB0") + kLost,
+      "not opening /dev/ttyUSB0: it leads to /dev/ttyUSB0, a pseudo-terminal that may be "
+      "another program's by now; it is opened once a link made anew leads to the device"},
      {"NetzLog_20240315_140327.txt"}},
     {"bare terminal number taken by another terminal",
      "/dev/pts/4",

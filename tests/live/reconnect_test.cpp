@@ -1,10 +1,12 @@
 // Reconnect through the real serial component: a pseudo-terminal stands in for a USB
 // adapter reached through a stable name (a symlink, as in /dev/serial/by-id). When it
 // is unplugged and plugged in again it is another node behind the same name.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include "platform/datetime.h"
 #include "platform/numtext.h"
 #include "serial/handover.h"
+#include "tests/support/casename.h"
 #include "tests/support/fakeview.h"
 #include "tests/support/otherterminal.h"
 #include "tests/support/tempdir.h"
@@ -230,6 +233,9 @@ TEST(LookAtDevice, TellsPseudoTerminalsFromOtherDevices) {
   DeviceSight null = LookAtDevice("/dev/null");
   EXPECT_TRUE(null.present && !null.pseudoTerminal);
   EXPECT_FALSE(LookAtDevice(dir.File("none")).present);
+  EXPECT_TRUE(LookAtDevice("/dev/ptmx").pseudoTerminal) << "it opens a new pseudo-terminal";
+  dir.Write("plain", "");
+  EXPECT_FALSE(LookAtDevice(dir.File("plain") + "/tty").present) << "a path through a file";
 
   if (mknod(dir.File("ttyS").c_str(), S_IFCHR | 0600, makedev(4, 64)) == 0 &&
       mknod(dir.File("pts-copy").c_str(), S_IFCHR | 0600, pts.st_rdev) == 0) {
@@ -243,5 +249,96 @@ TEST(LookAtDevice, TellsPseudoTerminalsFromOtherDevices) {
   close(slave);
   close(master);
 }
+
+// Device nodes by their numbers, made in the test's folder (where no devpts file system
+// can tell): the pseudo-terminals' majors and /dev/ptmx's number, and their neighbours.
+TEST(LookAtDevice, KnowsPseudoTerminalsByTheirNumbers) {
+  TempDir dir;
+  struct Row {
+    unsigned major, minor;
+    bool pseudoTerminal;
+  } rows[] = {
+      {136, 0, true},  {139, 5, true},  {143, 255, true}, {3, 1, true},   // slaves
+      {5, 2, true},                                                       // /dev/ptmx
+      {135, 0, false}, {144, 0, false}, {5, 1, false},    {5, 0, false},  // /dev/console, /dev/tty
+      {4, 64, false},  {188, 0, false},                                   // ttyS0, ttyUSB0
+  };
+  for (const Row& r : rows) {
+    const std::string node = dir.File(std::to_string(r.major) + "-" + std::to_string(r.minor));
+    if (mknod(node.c_str(), S_IFCHR | 0600, makedev(r.major, r.minor)) != 0)
+      GTEST_SKIP() << "device nodes not made here: " << std::strerror(errno);
+    DeviceSight sight = LookAtDevice(node);
+    EXPECT_TRUE(sight.present) << node;
+    EXPECT_EQ(sight.pseudoTerminal, r.pseudoTerminal) << r.major << ":" << r.minor;
+  }
+}
+
+// A stale link to a lost pseudo-terminal, whatever is done to it that leaves it the same
+// link file, still leads to whoever took the terminal's number: it counts as made anew
+// only when it is another link file or leads to another node.
+struct LinkChange {
+  const char* what;
+  std::function<void(const std::string& link, const std::string& dir)> change;
+  DeviceReturn seen;
+};
+
+void ChangeTimes(const std::string& link) {
+  timespec later[2];
+  clock_gettime(CLOCK_REALTIME, &later[0]);
+  later[0].tv_sec += 100;
+  later[1] = later[0];
+  ASSERT_EQ(utimensat(AT_FDCWD, link.c_str(), later, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+const LinkChange kLinkChanges[] = {
+    {"touched (touch -h)", [](auto& link, auto&) { ChangeTimes(link); },
+     DeviceReturn::NotTheDevice},
+    {"given an owner (chown -h)",
+     [](auto& link, auto&) {
+       ASSERT_EQ(lchown(link.c_str(), geteuid() == 0 ? 1 : getuid(), geteuid() == 0 ? 1 : getgid()),
+                 0);
+     },
+     DeviceReturn::NotTheDevice},
+    {"a hard link made to it",
+     [](auto& link, auto& dir) {
+       ASSERT_EQ(linkat(AT_FDCWD, link.c_str(), AT_FDCWD, (dir + "/second").c_str(), 0), 0);
+     },
+     DeviceReturn::NotTheDevice},
+    {"renamed away and back",
+     [](auto& link, auto& dir) {
+       ASSERT_EQ(rename(link.c_str(), (dir + "/away").c_str()), 0);
+       ASSERT_EQ(rename((dir + "/away").c_str(), link.c_str()), 0);
+     },
+     DeviceReturn::NotTheDevice},
+    {"made anew, to the same terminal",
+     [](auto& link, auto&) {
+       const std::string to = std::filesystem::read_symlink(link).string();
+       std::filesystem::remove(link);
+       std::filesystem::create_symlink(to, link);
+     },
+     DeviceReturn::Back},
+};
+
+void PrintTo(const LinkChange& c, std::ostream* out) {
+  *out << c.what;
+}
+
+class StaleLink : public ::testing::TestWithParam<LinkChange> {};
+
+TEST_P(StaleLink, CountsAsMadeAnewOnlyWhenItIsAnotherFile) {
+  TempDir dir;
+  int master, slave;
+  char name[128];
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  const std::string link = dir.File("meter");
+  std::filesystem::create_symlink(name, link);
+  const DeviceSight opened = LookAtDevice(link);
+  GetParam().change(link, dir.path.string());
+  EXPECT_EQ(CompareSights(opened, LookAtDevice(link)), GetParam().seen);
+  close(slave);
+  close(master);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StaleLink, ::testing::ValuesIn(kLinkChanges), CaseName());
 
 }  // namespace
