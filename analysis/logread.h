@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/timemodel.h"
@@ -25,6 +26,11 @@ struct LogValues {
   int64_t start = 0;                 // the first line's second
   std::vector<int32_t> periods;      // one per five-character line, 0: no value
   std::vector<std::string> reports;  // the lines reported, in order
+  // Placed by time marks (PlaceByMarks): periods are one per second from `start` on,
+  // millis the milliseconds of each second's value (-1: placed by the header alone), and
+  // overlaps the seconds [from, to) that two of the log's values took. Empty otherwise.
+  std::vector<int16_t> millis;
+  std::vector<std::pair<int64_t, int64_t>> overlaps;
   int64_t End() const { return start + int64_t(periods.size()); }
 };
 

@@ -10,6 +10,8 @@
 #include <thread>
 #include <utility>
 
+#include "analysis/marks.h"
+
 namespace analysis {
 
 int ThreadsFor(int asked) {
@@ -133,12 +135,17 @@ bool ReadLogSet(const std::vector<std::string>& files, const LogSetOptions& opti
   bool ok = true;
   struct Entry {
     size_t file;
-    int64_t start;
+    int64_t header;  // the header's instant
+    LogMarks marks;
+    int64_t start;  // the first value's second
   };
   std::vector<Entry> entries;
   for (size_t i = 0; i < files.size(); ++i) {
     try {
-      entries.push_back({i, zone.UtcOfLocal(ReadLocalStart(files[i], options.start))});
+      const int64_t header = zone.UtcOfLocal(ReadLocalStart(files[i], options.start));
+      LogMarks marks = ReadMarks(files[i], header);
+      const int64_t start = Placement(header, marks.marks).Of(0).second;
+      entries.push_back({i, header, std::move(marks), start});
     } catch (const std::exception& e) {
       ok = false;
       if (reports.failed) reports.failed(files[i], e.what());
@@ -168,13 +175,17 @@ bool ReadLogSet(const std::vector<std::string>& files, const LogSetOptions& opti
       entries.size(), threads, size_t(threads) * 2,
       [&](size_t i) {
         try {
-          logs[i] = ReadLogValues(files[entries[i].file], entries[i].start, room());
+          logs[i] = ReadLogValues(files[entries[i].file], entries[i].header, room());
+          PlaceByMarks(logs[i], entries[i].marks.marks);
         } catch (const std::exception& e) {
           errors[i] = e.what();
         }
       },
       [&](size_t i) {
         const std::string& file = files[entries[i].file];
+        if (reports.line)
+          for (const std::string& message : entries[i].marks.reports)
+            reports.line(entries[i].marks.file, message);
         if (!errors[i].empty()) {
           ok = false;
           if (reports.failed) reports.failed(file, errors[i]);

@@ -45,7 +45,10 @@ void Timeline::SettleUntil(int64_t until) {
       winner = &log;
       ++covering;
     }
-    if (covering > 1) sink_.Overlap(cursor_, next);
+    if (covering > 1)
+      sink_.Overlap(cursor_, next);
+    else if (winner)
+      next = OverlapsWithin(*winner, cursor_, next);
     if (winner) {
       Emit(*winner, cursor_, next);
     } else if (!missing_) {
@@ -72,8 +75,22 @@ void Timeline::SettleUntil(int64_t until) {
   }
 }
 
+// Tells whether the seconds from `from` on are ones that two values of the log took, up
+// to where that changes or `to`, which it returns: the time line stays in time order.
+int64_t Timeline::OverlapsWithin(const LogValues& log, int64_t from, int64_t to) {
+  const auto next = std::upper_bound(
+      log.overlaps.begin(), log.overlaps.end(), from,
+      [](int64_t s, const std::pair<int64_t, int64_t>& o) { return s < o.second; });
+  if (next == log.overlaps.end()) return to;
+  if (next->first > from) return std::min(to, next->first);
+  to = std::min(to, next->second);
+  sink_.Overlap(from, to);
+  return to;
+}
+
 void Timeline::Emit(const LogValues& log, int64_t from, int64_t to) {
   const int32_t* periods = log.periods.data() + (from - log.start);
+  const int16_t* millis = log.millis.empty() ? nullptr : log.millis.data() + (from - log.start);
   const size_t count = size_t(to - from);
   for (size_t i = 0; i < count;) {
     if (periods[i] == 0) {
@@ -91,7 +108,7 @@ void Timeline::Emit(const LogValues& log, int64_t from, int64_t to) {
       if (anyValue_) sink_.Missing(missingFrom_, from + int64_t(i));
     }
     anyValue_ = true;
-    sink_.Run(from + int64_t(i), periods + i, end - i, table_);
+    sink_.RunAt(from + int64_t(i), periods + i, millis ? millis + i : nullptr, end - i, table_);
     i = end;
   }
 }

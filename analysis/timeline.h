@@ -1,7 +1,8 @@
 // Several logs on one time line: taken in the order of their start, a second that two
 // logs both cover takes the value of the log that started later (its header is the true
-// time; an earlier log's tail runs late when lines were dropped). A second without a
-// value is a gap; nothing is bridged.
+// time; an earlier log's tail runs late when lines were dropped). A log covers the
+// seconds from its first value to its last. A second without a value is a gap; nothing
+// is bridged.
 #pragma once
 
 #include <cstdint>
@@ -42,9 +43,17 @@ class TimelineSink {
     for (size_t i = 0; i < count; ++i)
       Value(first + int64_t(i), periods[i], table.Known(periods[i]));
   }
+  // The same for values a log's time marks placed: millis[i] is the milliseconds within
+  // the second of the value (-1: placed by its log's header alone); millis is nullptr
+  // for a log without marks.
+  virtual void RunAt(int64_t first, const int32_t* periods, const int16_t* millis, size_t count,
+                     const PeriodTable& table) {
+    (void)millis;
+    Run(first, periods, count, table);
+  }
   // Seconds [from, to) without a value, after a value and before the next.
   virtual void Missing(int64_t from, int64_t to) = 0;
-  // Seconds [from, to) that two or more logs cover.
+  // Seconds [from, to) that two or more logs cover, or two values of one log.
   virtual void Overlap(int64_t, int64_t) {}
 };
 
@@ -62,6 +71,7 @@ class Timeline {
  private:
   void SettleUntil(int64_t until);
   void Emit(const LogValues& log, int64_t from, int64_t to);
+  int64_t OverlapsWithin(const LogValues& log, int64_t from, int64_t to);
 
   TimelineSink& sink_;
   std::function<void(std::vector<int32_t>&&)> done_;

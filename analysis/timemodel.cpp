@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "platform/datetime.h"
 #include "platform/sysinfo.h"
 
 namespace analysis {
@@ -10,7 +9,6 @@ namespace analysis {
 namespace {
 
 constexpr int64_t kHour = 3600;
-constexpr double kUnixEpochDay = 25569;  // 1970-01-01 as a date-time value
 
 void Digits(char* at, int64_t value, int count) {
   for (int i = count - 1; i >= 0; --i, value /= 10) at[i] = char('0' + value % 10);
@@ -41,13 +39,20 @@ CivilDate CivilFromDays(int64_t days) {
   return {int(yoe + era * 400 + (m <= 2)), int(m), int(d)};
 }
 
+// Within a day of any local time the zone changes its offset at most once, so the
+// offsets a day before and a day after are all it can have there. A time both give an
+// instant takes the earlier; a time neither gives (the hour skipped in spring) takes the
+// offset before the change.
 int64_t Zone::UtcOfLocal(int64_t localSeconds) {
   if (fixed_) return localSeconds - int64_t(*fixed_) * 60;
-  // The middle of the second, so that the date-time's inexact fraction names the right one.
-  const int64_t day = FloorDiv(localSeconds, kSecondsPerDay);
-  const int64_t second = localSeconds - day * kSecondsPerDay;
-  const plat::TDateTime exact = kUnixEpochDay + double(day) + (double(second) + 0.5) / 86400.0;
-  return localSeconds - int64_t(plat::UtcOffsetMinutes(exact)) * 60;
+  const int before = Ask(localSeconds - kSecondsPerDay);
+  const int after = Ask(localSeconds + kSecondsPerDay);
+  std::optional<int64_t> first;
+  for (const int offset : {before, after}) {
+    const int64_t utc = localSeconds - int64_t(offset) * 60;
+    if (Ask(utc) == offset && (!first || utc < *first)) first = utc;
+  }
+  return first ? *first : localSeconds - int64_t(before) * 60;
 }
 
 int Zone::Ask(int64_t utc) const {

@@ -32,7 +32,10 @@ class Zone {
   static Zone System() { return Zone(std::nullopt); }
   static Zone Fixed(int offsetMinutes) { return Zone(offsetMinutes); }
 
-  // The instant of a local time given as seconds since 1970-01-01 00:00 local.
+  // The instant of a local time given as seconds since 1970-01-01 00:00 local, by the
+  // zone's rules alone: a time that comes twice when the clocks go back is its first
+  // instant (summer time), a time the clocks skip lies as far after the change as it
+  // names after the time before it (02:30 in a skipped hour 02:00-03:00 is 03:30).
   int64_t UtcOfLocal(int64_t localSeconds);
   // Minutes local time is ahead of UTC at the instant.
   int OffsetAt(int64_t utc);

@@ -92,6 +92,36 @@ TEST_F(BerlinZone, SecondsRunOnThroughTheClockChanges) {
   EXPECT_EQ(zone.OffsetAt(october + 3600), 120);
   EXPECT_EQ(zone.OffsetAt(october + 3601), 60);
 }
+// A local time names its instant by the zone's rules alone, whatever was asked before: the
+// hour that comes twice is the first (summer time), the hour skipped lies after the change.
+TEST_F(BerlinZone, LocalTimesAroundTheClockChangesInAnyOrder) {
+  const struct {
+    CivilDate date;
+    int hour, minute;
+    const char* instant;
+  } cases[] = {
+      {{2024, 10, 27}, 1, 59, "2024-10-27T01:59:00+02:00"},
+      {{2024, 10, 27}, 2, 0, "2024-10-27T02:00:00+02:00"},
+      {{2024, 10, 27}, 2, 30, "2024-10-27T02:30:00+02:00"},
+      {{2024, 10, 27}, 3, 0, "2024-10-27T03:00:00+01:00"},
+      {{2024, 3, 31}, 1, 59, "2024-03-31T01:59:00+01:00"},
+      {{2024, 3, 31}, 2, 0, "2024-03-31T03:00:00+02:00"},
+      {{2024, 3, 31}, 2, 30, "2024-03-31T03:30:00+02:00"},
+      {{2024, 3, 31}, 3, 0, "2024-03-31T03:00:00+02:00"},
+      {{2024, 1, 15}, 12, 0, "2024-01-15T12:00:00+01:00"},
+      {{2024, 7, 15}, 12, 0, "2024-07-15T12:00:00+02:00"},
+  };
+  const size_t n = std::size(cases);
+  for (const bool reverse : {false, true}) {
+    for (size_t k = 0; k < n; ++k) {
+      const auto& c = cases[reverse ? n - 1 - k : k];
+      Zone zone = Zone::System();
+      const int64_t utc =
+          zone.UtcOfLocal(DaysFromCivil(c.date) * kSecondsPerDay + c.hour * 3600 + c.minute * 60);
+      EXPECT_EQ(IsoTime(utc, zone), c.instant) << (reverse ? "backwards" : "forwards");
+    }
+  }
+}
 #endif
 
 }  // namespace

@@ -2,10 +2,13 @@
 // by hand. Times in a fixed zone (--utc-offset) unless the test sets the zone rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <numeric>
+#include <optional>
 #include <sstream>
 
 #include "platform/numtext.h"
@@ -370,6 +373,104 @@ TEST_F(TimelineTool, StatsAndRenderOnManyThreadsKeepTheLogsOrder) {
   ASSERT_EQ(RunTool({"render", logs[11], "-o", dir.File("alone.png")}).status, 0);
   EXPECT_EQ(dir.Read("alone.png"), dir.Read("images/log11.png"));
 }
+
+// Time marks beside a log place each value at the moment it came, to the millisecond;
+// a damaged line is reported with its number and the marks before it still count.
+TEST_F(TimelineTool, CsvPlacesValuesByTheirMarks) {
+  const std::string log =
+      Put("NetzLog_20240315_140327.txt", Log("15.03.2024 14:03:27", {{"20000", 2}, {"20001", 2}}));
+  Put("NetzLog_20240315_140327.marks",
+      "tavrolin-marks 1\n1 2024-03-15T14:03:27.250+01:00\n3 2024-03-15T14:03:31.004+01:00\n");
+  ToolRun r = Run({"csv", log});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "time,period_us,frequency_hz\n"
+            "2024-03-15T14:03:27.250+01:00,20000,50\n"
+            "2024-03-15T14:03:28.250+01:00,20000,50\n"
+            "2024-03-15T14:03:31.004+01:00,20001,49.99750012499375\n"
+            "2024-03-15T14:03:32.004+01:00,20001,49.99750012499375\n");
+  r = Run({"csv", "--format", "influx", log});
+  EXPECT_EQ(r.out.substr(r.out.size() - 37), "period_us=20001i 1710507812004000000\n");
+  // Gaps and overlaps as the marks make them.
+  r = Run({"quality", "--csv", log});
+  EXPECT_EQ(Rows(r.out).at(0).at("gaps_s"), "2");
+
+  Put("NetzLog_20240315_140327.marks",
+      "tavrolin-marks 1\n1 2024-03-15T14:03:27.250+01:00\n3 2024-03-15T14:03:31.004+01:0\n");
+  r = Run({"csv", log});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, dir.File("NetzLog_20240315_140327.marks") +
+                       ": line 3: \"2024-03-15T14:03:31.004+01:0\" is no time "
+                       "(yyyy-mm-ddThh:mm:ss.mmm+hh:mm): the marks from here on are not used\n");
+  EXPECT_EQ(Rows(r.out).at(3).at("time"), "2024-03-15T14:03:30.250+01:00");
+  Put("NetzLog_20240315_140327.marks", "tavrolin-marks 2\n1 2024-03-15T14:03:27.250+01:00\n");
+  r = Run({"csv", log});
+  EXPECT_EQ(r.err.substr(r.err.find(": line 1:"), 31), ": line 1: \"tavrolin-marks 2\" is");
+  EXPECT_EQ(Rows(r.out).at(3).at("time"), "2024-03-15T14:03:30+01:00");  // by the header
+}
+
+#ifndef _WIN32
+// The zone rules as TZ gives them, for the time of a test.
+class BerlinTool : public TimelineTool {
+ protected:
+  void SetUp() override {
+    const char* tz = std::getenv("TZ");
+    saved_ = tz ? std::optional<std::string>(tz) : std::nullopt;
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+  }
+  void TearDown() override {
+    if (saved_)
+      setenv("TZ", saved_->c_str(), 1);
+    else
+      unsetenv("TZ");
+    tzset();
+  }
+  std::optional<std::string> saved_;
+};
+
+// Headers in the hour that comes twice name its first instant, unless marks tell the
+// second; a header in the hour the clocks skip lies after the change. In any order of
+// the logs.
+TEST_F(BerlinTool, HeadersAroundTheClockChangesInEveryOrder) {
+  std::vector<std::string> logs = {
+      Put("a.txt", Log("27.10.2024 01:59:59", {{"20000", 2}})),
+      Put("b.txt", Log("27.10.2024 02:30:00", {{"20000", 2}})),
+      Put("c.txt", Log("27.10.2024 02:30:00", {{"20000", 2}})),
+      Put("d.txt", Log("31.03.2024 02:30:00", {{"20000", 2}})),
+  };
+  Put("c.marks", "tavrolin-marks 1\n1 2024-10-27T02:30:00.500+01:00\n");
+  const std::string spans =
+      "start,end,seconds,deviation_s,min_deviation_s,max_deviation_s\n"
+      "2024-03-31T03:30:00+02:00,2024-03-31T03:30:02+02:00,2,0.000000,0.000000,0.000000\n"
+      "2024-10-27T01:59:59+02:00,2024-10-27T02:00:01+02:00,2,0.000000,0.000000,0.000000\n"
+      "2024-10-27T02:30:00+02:00,2024-10-27T02:30:02+02:00,2,0.000000,0.000000,0.000000\n"
+      "2024-10-27T02:30:00+01:00,2024-10-27T02:30:02+01:00,2,0.000000,0.000000,0.000000\n"
+      "all,,8,0.000000,0.000000,0.000000\n";
+  const std::string values =
+      "time,period_us,frequency_hz\n"
+      "2024-03-31T03:30:00+02:00,20000,50\n"
+      "2024-03-31T03:30:01+02:00,20000,50\n"
+      "2024-10-27T01:59:59+02:00,20000,50\n"
+      "2024-10-27T02:00:00+02:00,20000,50\n"
+      "2024-10-27T02:30:00+02:00,20000,50\n"
+      "2024-10-27T02:30:01+02:00,20000,50\n"
+      "2024-10-27T02:30:00.500+01:00,20000,50\n"
+      "2024-10-27T02:30:01.500+01:00,20000,50\n";
+  std::sort(logs.begin(), logs.end());
+  do {
+    std::vector<std::string> grid = {"gridtime", "--csv"}, csv = {"csv"};
+    grid.insert(grid.end(), logs.begin(), logs.end());
+    csv.insert(csv.end(), logs.begin(), logs.end());
+    const std::string order = std::accumulate(
+        logs.begin(), logs.end(), std::string(),
+        [](std::string a, const std::string& b) { return a + b.substr(b.size() - 5, 1); });
+    EXPECT_EQ(RunTool(grid).out, spans) << order;
+    EXPECT_EQ(RunTool(csv).out, values) << order;
+  } while (std::next_permutation(logs.begin(), logs.end()));
+}
+#endif
 
 #ifndef _WIN32
 TEST_F(TimelineTool, TheMachinesZoneRulesAcrossTheClockChange) {

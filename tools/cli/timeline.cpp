@@ -93,26 +93,11 @@ class LinesSink : public analysis::TimelineSink {
       prefix_ += "," + InfluxName(key, true) + "=" + InfluxName(value, true);
     prefix_ += " frequency_hz=";
   }
-  void Value(int64_t second, int32_t period, double hz) override {
-    char text[32];
-    char* end = text + sizeof text;
-    if (influx_) {
-      buffer_ += prefix_;
-      buffer_ += Number(period, hz);
-      buffer_ += ",period_us=";
-      buffer_.append(text, std::to_chars(text, end, period).ptr);
-      buffer_ += "i ";
-      buffer_.append(text, std::to_chars(text, end, second).ptr);
-      buffer_ += "000000000\n";  // nanoseconds
-    } else {
-      buffer_.append(clock_.At(second), analysis::IsoClock::kLength);
-      buffer_ += ',';
-      buffer_.append(text, std::to_chars(text, end, period).ptr);
-      buffer_ += ',';
-      buffer_ += Number(period, hz);
-      buffer_ += '\n';
-    }
-    if (buffer_.size() >= kBlock) Flush();
+  void Value(int64_t second, int32_t period, double hz) override { Line(second, period, hz, -1); }
+  void RunAt(int64_t first, const int32_t* periods, const int16_t* millis, size_t count,
+             const analysis::PeriodTable& table) override {
+    for (size_t i = 0; i < count; ++i)
+      Line(first + int64_t(i), periods[i], table.Known(periods[i]), millis ? millis[i] : -1);
   }
   void Missing(int64_t, int64_t) override {}
   bool Flush() {
@@ -123,6 +108,51 @@ class LinesSink : public analysis::TimelineSink {
 
  private:
   static constexpr size_t kBlock = 64 * 1024;
+
+  // A value placed by time marks has its milliseconds (0 .. 999); -1: whole seconds.
+  void Line(int64_t second, int32_t period, double hz, int millis) {
+    char text[32];
+    char* end = text + sizeof text;
+    if (influx_) {
+      buffer_ += prefix_;
+      buffer_ += Number(period, hz);
+      buffer_ += ",period_us=";
+      buffer_.append(text, std::to_chars(text, end, period).ptr);
+      buffer_ += "i ";
+      buffer_.append(text, std::to_chars(text, end, second).ptr);
+      if (millis >= 0) {
+        Millis(text, millis);
+        buffer_.append(text, 3);
+        buffer_ += "000000\n";  // nanoseconds
+      } else {
+        buffer_ += "000000000\n";
+      }
+    } else {
+      const char* time = clock_.At(second);
+      if (millis >= 0) {
+        buffer_.append(time, kSecondsEnd);
+        buffer_ += '.';
+        Millis(text, millis);
+        buffer_.append(text, 3);
+        buffer_.append(time + kSecondsEnd, analysis::IsoClock::kLength - kSecondsEnd);
+      } else {
+        buffer_.append(time, analysis::IsoClock::kLength);
+      }
+      buffer_ += ',';
+      buffer_.append(text, std::to_chars(text, end, period).ptr);
+      buffer_ += ',';
+      buffer_ += Number(period, hz);
+      buffer_ += '\n';
+    }
+    if (buffer_.size() >= kBlock) Flush();
+  }
+  static void Millis(char* at, int millis) {
+    at[0] = char('0' + millis / 100);
+    at[1] = char('0' + millis / 10 % 10);
+    at[2] = char('0' + millis % 10);
+  }
+  static constexpr size_t kSecondsEnd = 19;  // "2024-03-15T14:03:27": the offset follows
+
   // The frequency as the shortest text that reads back as the same double; each period's
   // text is made once.
   const std::string& Number(int32_t period, double hz) {
