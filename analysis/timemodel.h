@@ -1,6 +1,7 @@
 // The time line that logs are read onto: whole seconds since 1970-01-01 00:00 UTC. A
 // log's header is the local time of a zone, so a value's moment is that instant + n s,
-// whatever the clocks did meanwhile; times are shown as local ISO 8601 with the offset.
+// whatever the clocks did meanwhile, unless the log's time marks place it; times are
+// shown as local ISO 8601 with the offset.
 #pragma once
 
 #include <cstdint>

@@ -210,21 +210,67 @@ const std::string kFiveValues =
 
 TEST_F(Tool, StatsOfASmallLogByHand) {
   const std::string log = Put("five.txt", kFiveValues);
-  ToolRun r = RunTool({"stats", "--csv", log});
+  ToolRun r = RunTool({"stats", "--csv", "--utc-offset", "+01:00", log});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out,
             "file,start,end,values,min_hz,max_hz,mean_hz,stddev_hz,outside_49.98-50.02_s,"
             "outside_49.8-50.2_s,max_step_hz\n" +
                 log +
-                ",2024-03-15T23:59:58,2024-03-16T00:00:03,5,49.751244,50.025013,49.950254,"
-                "0.100753,3,1,0.273769\n");
+                ",2024-03-15T23:59:58+01:00,2024-03-16T00:00:03+01:00,5,49.751244,50.025013,"
+                "49.950254,0.100753,3,1,0.273769\n");
   EXPECT_EQ(r.err, log + ": Error in line 4: abcd\n");
+}
+
+// The span of a log as the time line has it: the first value's second to the last one's
+// + 1 s, with the offset; by the log's time marks where it has them.
+TEST_F(Tool, StatsSpanAsTheTimeLinePlacesIt) {
+  const struct {
+    const char* header;
+    int values;
+    const char* marks;  // the mark lines, or nullptr for no marks file
+    const char* start;
+    const char* end;
+  } cases[] = {
+      {"15.03.2024 23:59:59", 1, nullptr, "2024-03-15T23:59:59+01:00", "2024-03-16T00:00:00+01:00"},
+      {"15.03.2024 09:59:59", 1, nullptr, "2024-03-15T09:59:59+01:00", "2024-03-15T10:00:00+01:00"},
+      {"31.12.2023 23:59:58", 2, nullptr, "2023-12-31T23:59:58+01:00", "2024-01-01T00:00:00+01:00"},
+      {"15.03.2024 10:00:00", 0, nullptr, "2024-03-15T10:00:00+01:00", "2024-03-15T10:00:00+01:00"},
+      {"15.03.2024 10:00:00", 3,
+       "1 2024-03-15T10:00:00.500+01:00\n3 2024-03-15T11:00:07.250+02:00\n",
+       "2024-03-15T10:00:00+01:00", "2024-03-15T10:00:08+01:00"},
+      {"15.03.2024 10:00:00", 2, "2 2024-03-15T10:00:30.000+01:00\n", "2024-03-15T10:00:00+01:00",
+       "2024-03-15T10:00:31+01:00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.header) + (c.marks ? " with marks" : ""));
+    std::string text = Log({c.header});
+    for (int i = 0; i < c.values; ++i) text += Log({"20000"});
+    const std::string log = Put("NetzLog.txt", text);
+    std::filesystem::remove(dir.File("NetzLog.marks"));
+    if (c.marks) Put("NetzLog.marks", std::string("tavrolin-marks 1\n") + c.marks);
+    const ToolRun r = RunTool({"stats", "--csv", "--utc-offset", "+01:00", log});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string row = r.out.substr(r.out.find('\n') + 1);
+    const std::string span =
+        log + "," + c.start + "," + c.end + "," + std::to_string(c.values) + ",";
+    EXPECT_EQ(row.substr(0, span.size()), span);
+  }
+  // A damaged marks file is told with its line; the marks before count.
+  Put("NetzLog.txt", Log({"15.03.2024 10:00:00", "20000", "20000"}));
+  Put("NetzLog.marks", "tavrolin-marks 1\n1 2024-03-15T10:00:05.000+01:00\n2 x\n");
+  const ToolRun r = RunTool({"stats", "--utc-offset", "+01:00", dir.File("NetzLog.txt")});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, dir.File("NetzLog.marks") +
+                       ": line 3: \"x\" is no time (yyyy-mm-ddThh:mm:ss.mmm+hh:mm): the marks "
+                       "from here on are not used\n");
+  EXPECT_NE(r.out.find("2024-03-15T10:00:05+01:00  2024-03-15T10:00:07+01:00"), std::string::npos)
+      << r.out;
 }
 
 TEST_F(Tool, StatsTableIsAlignedOneRowPerLog) {
   const std::string five = Put("five.txt", kFiveValues);
   const std::string empty = Put("empty.txt", Log({"01.01.2024 00:00:00"}));
-  ToolRun r = RunTool({"stats", five, empty});
+  ToolRun r = RunTool({"stats", "--utc-offset", "+01:00", five, empty});
   EXPECT_EQ(r.status, 0);
   std::vector<std::string> lines;
   for (size_t at = 0, nl; (nl = r.out.find('\n', at)) != std::string::npos; at = nl + 1)
@@ -233,7 +279,7 @@ TEST_F(Tool, StatsTableIsAlignedOneRowPerLog) {
   EXPECT_EQ(lines[0].rfind("file", 0), 0u);
   const size_t start = lines[0].find("start");
   EXPECT_EQ(lines[1].rfind(five, 0), 0u);
-  EXPECT_EQ(lines[1].substr(start, 40), "2024-03-15T23:59:58  2024-03-16T00:00:03");
+  EXPECT_EQ(lines[1].substr(start, 52), "2024-03-15T23:59:58+01:00  2024-03-16T00:00:03+01:00");
   // Numbers stand right-aligned under their titles.
   const size_t valuesEnd = lines[0].find("values") + 6;
   EXPECT_EQ(lines[1].substr(valuesEnd - 1, 1), "5");
@@ -242,7 +288,7 @@ TEST_F(Tool, StatsTableIsAlignedOneRowPerLog) {
   EXPECT_EQ(lines[1].size(), stepEnd);
   EXPECT_EQ(lines[1].substr(stepEnd - 8), "0.273769");
   // A log without values has its span and counts, no range.
-  EXPECT_EQ(lines[2].substr(start, 40), "2024-01-01T00:00:00  2024-01-01T00:00:00");
+  EXPECT_EQ(lines[2].substr(start, 52), "2024-01-01T00:00:00+01:00  2024-01-01T00:00:00+01:00");
   EXPECT_EQ(lines[2].find("50."), std::string::npos);
 }
 

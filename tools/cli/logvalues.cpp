@@ -13,8 +13,6 @@ namespace cli {
 
 namespace {
 
-constexpr int32_t kSecondsPerDay = 86400;
-
 // The five digits of a period of 0 .. 99999.
 std::string Digits5(int32_t period) {
   char text[6] = "00000";
@@ -56,11 +54,6 @@ class DecodeCache {
   };
   Slot slots_[kSlots];
 };
-
-// Two digits, or four, written into `at`.
-void Digits(char* at, int value, int count) {
-  for (int i = count - 1; i >= 0; --i, value /= 10) at[i] = char('0' + value % 10);
-}
 
 }  // namespace
 
@@ -104,62 +97,6 @@ void ReadLog(const std::string& fileName, StartTimeAsker& asker, LogSink& sink) 
         return true;
       });
   if (!started) ask();  // an empty file: as a replay, asked all the same
-}
-
-SecondClock::SecondClock(const LogStart& start) : startDate_(start.date) {
-  int h, m, s, ms;
-  plat::DecodeTime(start.time, h, m, s, ms);
-  startSecond_ = h * 3600 + m * 60 + s;
-  plat::DecodeDate(startDate_, year_, month_, day_);
-}
-
-const char* SecondClock::At(int64_t seconds) {
-  const int64_t total = startSecond_ + seconds;
-  const int32_t secondOfDay = static_cast<int32_t>(total % kSecondsPerDay);
-  if (seconds == shown_ + 1 && secondOfDay != 0) {
-    Tick();  // the usual case: the next second of the same day
-  } else {
-    const int64_t day = total / kSecondsPerDay;
-    if (day != dayOffset_) {  // the calendar is consulted once a day
-      dayOffset_ = day;
-      plat::DecodeDate(startDate_ + static_cast<double>(day), year_, month_, day_);
-    }
-    Format(secondOfDay);
-  }
-  shown_ = seconds;
-  return text_;
-}
-
-// hh:mm:ss one second on, digit by digit; never past 23:59:59.
-void SecondClock::Tick() {
-  const struct {
-    int at;
-    char last;
-  } digits[] = {{18, '9'}, {17, '5'}, {15, '9'}, {14, '5'}};
-  for (const auto& d : digits) {
-    if (text_[d.at] != d.last) {
-      ++text_[d.at];
-      return;
-    }
-    text_[d.at] = '0';
-  }
-  const int hour = (text_[11] - '0') * 10 + (text_[12] - '0') + 1;
-  Digits(text_ + 11, hour, 2);
-}
-
-void SecondClock::Format(int32_t secondOfDay) {
-  Digits(text_, year_, 4);
-  text_[4] = '-';
-  Digits(text_ + 5, month_, 2);
-  text_[7] = '-';
-  Digits(text_ + 8, day_, 2);
-  text_[10] = 'T';
-  Digits(text_ + 11, secondOfDay / 3600, 2);
-  text_[13] = ':';
-  Digits(text_ + 14, secondOfDay / 60 % 60, 2);
-  text_[16] = ':';
-  Digits(text_ + 17, secondOfDay % 60, 2);
-  text_[19] = '\0';
 }
 
 }  // namespace cli

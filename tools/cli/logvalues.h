@@ -31,24 +31,4 @@ class LogSink {
 // that is no number, a period of 0; and whatever `asker` raises.
 void ReadLog(const std::string& fileName, StartTimeAsker& asker, LogSink& sink);
 
-// Times after a log's start as ISO 8601 text (2024-03-15T14:03:27); the date moves on at
-// midnight. Whole seconds: a start's milliseconds are dropped.
-class SecondClock {
- public:
-  explicit SecondClock(const LogStart& start);
-  // The time `seconds` (0 or more) after the start. The text lives until the next call.
-  const char* At(int64_t seconds);
-
- private:
-  void Format(int32_t secondOfDay);
-  void Tick();
-
-  plat::TDateTime startDate_;
-  int64_t startSecond_ = 0;  // of the start's day
-  int64_t dayOffset_ = 0;    // days after the start's day of the date below
-  int year_ = 0, month_ = 0, day_ = 0;
-  int64_t shown_ = -2;  // the seconds `text_` shows
-  char text_[24] = "";
-};
-
 }  // namespace cli

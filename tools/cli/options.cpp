@@ -48,12 +48,14 @@ bool ParseReal(const std::string& text, double lo, double hi, double& value) {
   return ParseHz(text, value) && value >= lo && value <= hi;
 }
 
+std::string UtcOffsetOption(const std::string& v, Options& o) {
+  o.utcOffset = analysis::ParseUtcOffset(v);
+  return o.utcOffset ? "" : "--utc-offset wants +hh:mm or -hh:mm, such as +01:00";
+}
+
 // The options of the commands that read logs onto one time line.
 void AddTimeLineOptions(Command command, std::map<std::string, Handler>& h) {
-  h["--utc-offset"] = [](const std::string& v, Options& o) -> std::string {
-    o.utcOffset = analysis::ParseUtcOffset(v);
-    return o.utcOffset ? "" : "--utc-offset wants +hh:mm or -hh:mm, such as +01:00";
-  };
+  h["--utc-offset"] = UtcOffsetOption;
   if (command == Command::Quality) {
     h["--profile"] = [](const std::string& v, Options& o) -> std::string {
       o.profile = v;
@@ -108,6 +110,7 @@ std::map<std::string, Handler> ValueOptions(Command command) {
     return ParseInt(v, 1, 1024, o.jobs) ? "" : Range("--jobs", 1, 1024);
   };
   if (command != Command::Render && command != Command::Stats) AddTimeLineOptions(command, h);
+  if (command == Command::Stats) h["--utc-offset"] = UtcOffsetOption;
   if (command != Command::Render && command != Command::Overview) return h;
   h["--xmax"] = [](const std::string& v, Options& o) -> std::string {
     return ParseInt(v, 1, 50, o.render.xmax) ? "" : Range("--xmax", 1, 50);
@@ -316,15 +319,19 @@ std::string HelpText(Command command) {
     case Command::Stats:
       return "Usage: tavrolin-tool stats [--csv] [--start \"dd.mm.yyyy hh:mm:ss\"] LOG...\n"
              "\n"
-             "One row per log: start; end (start + number of values x 1 s); number of values;\n"
-             "minimum, maximum, mean and standard deviation of the frequency (of all the\n"
-             "values, divided by their number); seconds strictly outside 49.98-50.02 Hz and\n"
-             "outside 49.8-50.2 Hz; the largest step between consecutive values. Every\n"
-             "five-character line is a value, one second after the one before, as a replay\n"
-             "takes them.\n"
+             "One row per log: start (the first value's time); end (the last value's time\n"
+             "+ 1 s); number of values; minimum, maximum, mean and standard deviation of the\n"
+             "frequency (of all the values, divided by their number); seconds strictly\n"
+             "outside 49.98-50.02 Hz and outside 49.8-50.2 Hz; the largest step between\n"
+             "consecutive values. Every five-character line is a value, as a replay takes\n"
+             "them. Times are ISO 8601 with the offset from UTC, one second a value from the\n"
+             "header's time or where the log's time marks (NetzLog_x.marks) place it, as csv\n"
+             "places them.\n"
              "\n"
              "  --csv             comma-separated values instead of the aligned table\n"
              "  --start ...       the start of a log without header line\n"
+             "  --utc-offset +hh:mm  the zone of the logs' headers (default: the machine's rules, "
+             "TZ)\n"
              "  --jobs N          logs read side by side (default: one per core)\n"
              "\n"
              "Other lines are reported on standard error; a value that is not a number ends\n"

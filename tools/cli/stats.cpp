@@ -12,6 +12,7 @@ namespace cli {
 namespace {
 
 constexpr int kHzDecimals = 6;
+constexpr int64_t kUnixEpochDay = 25569;  // 1970-01-01 as a date-time value
 
 struct Column {
   const char* title;
@@ -33,15 +34,20 @@ constexpr Column kColumns[] = {
 };
 constexpr size_t kColumnCount = std::size(kColumns);
 
+// The local seconds of a start as the replay takes it: milliseconds dropped.
+int64_t LocalSeconds(const LogStart& start) {
+  int h, m, s, ms;
+  plat::DecodeTime(start.time, h, m, s, ms);
+  return (int64_t(std::floor(start.date)) - kUnixEpochDay) * analysis::kSecondsPerDay + h * 3600 +
+         m * 60 + s;
+}
+
 std::vector<std::string> Cells(const LogFigures& f) {
-  SecondClock clock(f.start);
-  const std::string start = clock.At(0);
-  const std::string end = clock.At(f.count);
   // Without values there is no range, mean or step to show.
   auto hz = [&](double v) { return f.count > 0 ? Fixed(v, kHzDecimals) : std::string(); };
   return {f.file,
-          start,
-          end,
+          f.start,
+          f.end,
           std::to_string(f.count),
           hz(f.min),
           hz(f.max),
@@ -67,10 +73,16 @@ void FiguresSink::Value(int64_t, int32_t period, double frequency) {
   previous_ = frequency;
 }
 
-LogFigures FiguresSink::Figures() const {
+LogFigures FiguresSink::Figures(analysis::Zone& zone,
+                                const std::vector<analysis::Mark>& marks) const {
   LogFigures f = figures_;
   f.count = count_;
   f.maxStep = maxStep_;
+  const int64_t header = zone.UtcOfLocal(LocalSeconds(start_));
+  const analysis::Placement placement(header, marks);
+  analysis::IsoClock clock(zone);
+  f.start = clock.At(count_ > 0 ? placement.Of(0).second : header);
+  f.end = clock.At(count_ > 0 ? placement.Of(count_ - 1).second + 1 : header);
   if (count_ == 0) return f;
   const std::vector<uint32_t>& counts = periods_.Counts();
   std::vector<double> hz(counts.size());
@@ -98,6 +110,14 @@ LogFigures FiguresSink::Figures() const {
   f.mean = static_cast<double>(mean);
   f.stddev = static_cast<double>((squares / count).Sqrt());
   return f;
+}
+
+LogFigures FiguresOfLog(const std::string& path, const std::string& name, StartTimeAsker& asker,
+                        analysis::Zone zone, analysis::LogMarks& marks) {
+  FiguresSink sink(name);
+  ReadLog(path, asker, sink);
+  marks = analysis::ReadMarks(path, zone.UtcOfLocal(LocalSeconds(sink.Start())));
+  return sink.Figures(zone, marks.marks);
 }
 
 std::string Fixed(double value, int decimals) {

@@ -12,7 +12,6 @@
 #include "platform/fileinfo.h"
 #include "platform/programinfo.h"
 #include "tools/cli/console.h"
-#include "tools/cli/csvout.h"
 #include "tools/cli/options.h"
 #include "tools/cli/render.h"
 #include "tools/cli/stats.h"
@@ -162,16 +161,19 @@ int Render(const Options& o, StderrDialogs& dialogs, std::FILE* err) {
 int Stats(const Options& o, StderrDialogs& dialogs, std::FILE* out) {
   std::vector<LogFigures> rows;
   std::vector<std::optional<LogFigures>> figures(o.logs.size());
+  std::vector<analysis::LogMarks> marks(o.logs.size());
   int status = kExitOk;
   ForLogs(
       o, dialogs,
       [&](size_t i) {
-        FiguresSink sink(o.logs[i]);
         GivenStartTime asker(o.render.start);
-        ReadLog(o.logs[i], asker, sink);
-        figures[i] = sink.Figures();
+        const analysis::Zone zone =
+            o.utcOffset ? analysis::Zone::Fixed(*o.utcOffset) : analysis::Zone::System();
+        figures[i] = FiguresOfLog(o.logs[i], o.logs[i], asker, zone, marks[i]);
       },
       [&](size_t i, bool ok) {
+        dialogs.SetFile(marks[i].file);
+        for (const std::string& m : marks[i].reports) dialogs.ShowMessage(m);
         if (ok)
           rows.push_back(*figures[i]);
         else

@@ -198,10 +198,10 @@ TableRow LogProducts::Stats(const fs::path& log) {
   TableRow row;
   QuietDialogs dialogs;
   try {
-    cli::FiguresSink sink(log.filename().string());
     cli::GivenStartTime asker(std::nullopt);
-    cli::ReadLog(log.string(), asker, sink);
-    const std::string csv = cli::FiguresCsv({sink.Figures()});
+    analysis::LogMarks marks;
+    const std::string csv = cli::FiguresCsv({cli::FiguresOfLog(
+        log.string(), log.filename().string(), asker, analysis::Zone::System(), marks)});
     const size_t end = csv.find('\n');
     row.header = SplitCsvLine(csv.substr(0, end));
     row.cells = SplitCsvLine(csv.substr(end + 1, csv.find('\n', end + 1) - end - 1));
