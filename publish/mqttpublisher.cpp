@@ -67,6 +67,12 @@ void Wipe(std::string& secret) {
   secret.clear();
 }
 
+// The errors of a connection going or gone, as opposed to a message refused.
+bool ConnectionGone(int rc) {
+  return rc == MOSQ_ERR_NO_CONN || rc == MOSQ_ERR_CONN_LOST || rc == MOSQ_ERR_ERRNO ||
+         rc == MOSQ_ERR_KEEPALIVE;
+}
+
 void Fail(const std::string& text) {
   throw std::runtime_error("MQTT: " + text);
 }
@@ -89,6 +95,7 @@ struct MqttPublisher::Session {
   void Finish();
   void TellUnpublished();
   std::string Broker() const { return options.host + ":" + std::to_string(options.port); }
+  bool WindowOpen() const { return unacknowledged.size() < kInFlight; }
 
   static void OnConnect(mosquitto*, void* self, int rc);
   static void OnPublish(mosquitto*, void* self, int mid);
@@ -220,9 +227,11 @@ void MqttPublisher::Session::Run() {
       if (SteadyClock::now() >= nextAttempt) Attempt();
       continue;
     }
-    // Up with room on the connection: wait for values, read what came in now and then.
-    // Else wait for the connection.
-    bool idle = link == Link::Up && !mosquitto_want_write(mosq);
+    // Up with room on the connection and in the window of values awaiting their
+    // acknowledgement: wait for values, read what came in now and then. Else wait on the
+    // connection for it to take more or for an acknowledgement (or the keep-alive to give
+    // up), with values waiting that cannot go yet.
+    bool idle = link == Link::Up && !mosquitto_want_write(mosq) && WindowOpen();
     if (idle ? !outbox.Wait(nextService, true) : outbox.Closed()) break;
     if (!idle || SteadyClock::now() >= nextService) {
       Loop(idle ? milliseconds(0) : kPoll);
@@ -286,8 +295,7 @@ void MqttPublisher::Session::Send() {
     }
     Publish(statusTopic, StatusMessage(status, statusWhy), 1, true);
   }
-  for (int n = 0; n < kBurst && link == Link::Up && !mosquitto_want_write(mosq) &&
-                  unacknowledged.size() < kInFlight;
+  for (int n = 0; n < kBurst && link == Link::Up && !mosquitto_want_write(mosq) && WindowOpen();
        ++n) {
     std::optional<OutboxEntry> e = outbox.Take();
     if (!e) break;
@@ -310,7 +318,9 @@ void MqttPublisher::Session::SendEntry(const OutboxEntry& e) {
   int mid = 0;
   int rc = mosquitto_publish(mosq, &mid, valueTopic.c_str(), static_cast<int>(payload.size()),
                              payload.data(), 1, false);
-  if (rc == MOSQ_ERR_SUCCESS) {
+  // A value the connection failed to take as it went is queued all the same (it has its
+  // message id) and is sent again after the reconnect: it is handed on, not dropped.
+  if (rc == MOSQ_ERR_SUCCESS || (mid != 0 && ConnectionGone(rc))) {
     ++published;
     unacknowledged.insert(mid);
   } else {
@@ -348,7 +358,11 @@ void MqttPublisher::Session::Finish() {
   };
   while (link != Link::Down && SteadyClock::now() < deadline &&
          (link == Link::Connecting || pending())) {
-    Loop(link == Link::Up && !mosquitto_want_write(mosq) ? milliseconds(0) : milliseconds(10));
+    // At once while there is more to send; else waiting on the connection, which takes
+    // no processor even while a frozen broker leaves the window full.
+    const bool more = link == Link::Up && !mosquitto_want_write(mosq) && WindowOpen() &&
+                      (resync || outbox.Size() > 0);
+    Loop(more ? milliseconds(0) : milliseconds(10));
     if (link == Link::Up) Send();
   }
   TellUnpublished();

@@ -8,9 +8,10 @@
 // are dropped and counted), never in the log. A value counts as published once the
 // broker has acknowledged it: one handed on as the connection failed is sent again after
 // the reconnect (a subscriber may then see it twice), so the count of values dropped is
-// all that is lost. An outage is told once when it begins and once when publishing
-// resumes, and values never acknowledged by the end once then, through notes that may be
-// called on that thread.
+// all that is lost. At most a window of values awaits the broker's acknowledgement; while
+// it is full (a frozen broker) the thread waits on the connection, using no processor. An outage is
+// told once when it begins and once when publishing resumes, and values never acknowledged by the
+// end once then, through notes that may be called on that thread.
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,10 @@
 // fake port, publishing through it.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <sys/socket.h>
+
+#include <atomic>
 
 #include <algorithm>
 #include <chrono>
@@ -27,6 +30,24 @@
 #include "tests/support/fakeview.h"
 #include "tests/support/mqttbroker.h"
 #include "tests/support/tempdir.h"
+
+// A publish call that fails for the test's asking: a value's message refused by the
+// library (no memory), the others passed on to it.
+static std::atomic<int> gRefusePublishes{0};
+
+extern "C" int mosquitto_publish(struct mosquitto* mosq, int* mid, const char* topic,
+                                 int payloadlen, const void* payload, int qos, bool retain) {
+  using Publish = int (*)(struct mosquitto*, int*, const char*, int, const void*, int, bool);
+  static const Publish real = reinterpret_cast<Publish>(dlsym(RTLD_NEXT, "mosquitto_publish"));
+  const std::string t = topic;
+  if (t.size() > 10 && t.compare(t.size() - 10, 10, "/frequency") == 0) {
+    int n = gRefusePublishes;
+    while (n > 0 && !gRefusePublishes.compare_exchange_weak(n, n - 1)) {
+    }
+    if (n > 0) return MOSQ_ERR_NOMEM;
+  }
+  return real(mosq, mid, topic, payloadlen, payload, qos, retain);
+}
 
 namespace {
 
@@ -471,6 +492,98 @@ TEST_F(Publishing, FrozenBrokerIsReportedTruly) {
     EXPECT_NE(std::find(expected.begin(), expected.end(), p), expected.end()) << p;
   live.Stop();
   ExpectLogComplete();
+}
+
+// The broker ended and started again while values come, three times: a value handed on
+// as the connection went is sent again after the reconnect, so every value arrives and
+// each resume says that none was dropped.
+TEST_F(Publishing, BrokerRestartedWhileValuesComeCountsExactly) {
+  ASSERT_TRUE(broker->Start()) << broker->Log();
+  TestSubscriber sub(broker->port, {values}, "tavrolin-test-restarts");
+  ASSERT_TRUE(sub.WaitSubscribed());
+  MqttOptions o = Options();
+  o.queueCapacity = 1000;  // nothing is dropped for want of room
+  Publish(o);
+  ASSERT_TRUE(WaitFor([&] { return publisher->Tally().connected; }));
+  StartRecording();
+  for (size_t round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    Feed(5);
+    broker->Stop();
+    // Values go on at about the line's pace until the publisher sees the broker gone.
+    ASSERT_TRUE(WaitFor([&] {
+      Feed(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      return Outages().size() == round;
+    }));
+    Feed(5);
+    ASSERT_TRUE(broker->Start()) << broker->Log();
+    ASSERT_TRUE(WaitFor([&] { return Resumes().size() == round; }));
+    EXPECT_NE(Resumes().back().find("again; 0 values were dropped"), std::string::npos)
+        << Resumes().back();
+  }
+  Feed(1);
+  auto distinct = [&] {
+    std::vector<std::string> got = Payloads(sub.On(values));
+    std::sort(got.begin(), got.end());
+    return static_cast<int>(std::unique(got.begin(), got.end()) - got.begin());
+  };
+  EXPECT_TRUE(WaitFor([&] { return distinct() >= sent; })) << distinct() << " of " << sent;
+  EXPECT_EQ(publisher->Tally().dropped, 0u);
+  live.Stop();
+  ExpectLogComplete();
+}
+
+// The end while the broker is frozen: the values it never acknowledged are said in the end
+// note, and the grid analysis's messages are not among them.
+TEST_F(Publishing, EndDuringAFrozenBrokerCountsTheValuesNeverAcknowledged) {
+  ASSERT_TRUE(broker->Start()) << broker->Log();
+  MqttOptions o = Options();
+  o.keepAliveSeconds = 120;
+  o.finishWait = std::chrono::milliseconds(300);
+  Publish(o);
+  ASSERT_TRUE(WaitFor([&] { return publisher->Tally().connected; }));
+  StartRecording();
+  Feed(3);
+  ASSERT_TRUE(WaitFor([&] { return publisher->Tally().acknowledged == 3; }));
+  broker->Pause();
+  Feed(7);
+  publisher->PublishGridTime("{\"grid_time_s\":0}");
+  publisher->PublishEvent("{\"kind\":\"drop\"}");
+  ASSERT_TRUE(WaitFor([&] { return publisher->Tally().published == 10; }));
+  live.RemoveObserver(publisher.get());
+  publisher.reset();
+  broker->Resume();
+  ASSERT_EQ(Outages().size(), 1u);
+  EXPECT_NE(Outages()[0].find("MQTT: 7 values did not reach the broker"), std::string::npos)
+      << Outages()[0];
+}
+
+// A publish call that fails costs its value, which is counted as dropped and said at the
+// end.
+TEST_F(Publishing, AFailedPublishCallIsCounted) {
+  ASSERT_TRUE(broker->Start()) << broker->Log();
+  TestSubscriber sub(broker->port, {values});
+  ASSERT_TRUE(sub.WaitSubscribed());
+  Publish(Options());
+  ASSERT_TRUE(WaitFor([&] { return publisher->Tally().connected; }));
+  StartRecording();
+  Feed(2);
+  ASSERT_TRUE(sub.WaitCount(values, 2));
+  gRefusePublishes = 2;
+  Feed(2);
+  ASSERT_TRUE(WaitFor([&] { return publisher->Tally().dropped == 2; }));
+  gRefusePublishes = 0;
+  Feed(1);
+  ASSERT_TRUE(sub.WaitCount(values, 3));
+  EXPECT_EQ(Payloads(sub.On(values)),
+            (std::vector<std::string>{Expected(0), Expected(1), Expected(4)}));
+  EXPECT_EQ(publisher->Tally().published, 3u);
+  live.RemoveObserver(publisher.get());
+  publisher.reset();
+  ASSERT_EQ(Outages().size(), 1u);
+  EXPECT_NE(Outages()[0].find("MQTT: 2 values did not reach the broker"), std::string::npos)
+      << Outages()[0];
 }
 
 // Each outage's note counts its own drops: a second outage while nothing is recorded
