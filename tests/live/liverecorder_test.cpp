@@ -397,6 +397,30 @@ TEST_F(Reconnect, LossAcrossMidnightResumesOnAFreshChart) {
   EXPECT_EQ(dir.Read("NetzLog_20240315_000003.txt"), "15.03.2024 00:00:03\r\n19990\r\n");
 }
 
+// A folder gone while the device was away: the log of its return is tried once, at its
+// own name, which the message names; only a name that is taken leads to the next number.
+TEST_F(Reconnect, AMissingFolderIsTriedOnceAtTheLogsOwnName) {
+  const std::string folder = dir.File("logs");
+  std::filesystem::create_directory(folder);
+  live.SetLogFolder(folder);
+  StartPrimed();
+  Receive("20000\r\n");
+  At(14, 3, 30);
+  Lose();
+  std::filesystem::remove_all(folder);
+  At(14, 3, 40);
+  ComeBack();
+  live.Tick();
+  ASSERT_EQ(view.reports.size(), 1u);
+  EXPECT_EQ(view.reports[0].rfind("The log " + folder +
+                                      "/NetzLog_20240315_140340.txt cannot be written since "
+                                      "14:03:40 (",
+                                  0),
+            0u)
+      << view.reports[0];
+  EXPECT_FALSE(std::filesystem::exists(folder)) << "nothing is made in its place";
+}
+
 TEST_F(Reconnect, StopEndsTheWait) {
   StartPrimed();
   Receive("20000\r\n");
@@ -568,6 +592,81 @@ TEST_P(ReturnOfTheName, ReopenedOnlyWhenItLeadsToTheDevice) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ReturnOfTheName, ::testing::ValuesIn(kReturnCases), CaseName());
+
+// A log is written only while it is still there under its name. Values come a second
+// apart, each followed by the second's Tick, as from the device: none of them fills the
+// buffer, so only the look at each Tick (and at the end) can find the log gone.
+class LogGone : public LiveCore {
+ protected:
+  const std::string folder = dir.File("logs");
+  const std::string log = folder + "/" + kLog;
+  int second = 27;
+
+  LogGone() {
+    std::filesystem::create_directory(folder);
+    live.SetLogFolder(folder);
+    StartPrimed();
+  }
+  // The next second's value, then its Tick.
+  void NextSecond(bool tick = true) {
+    At(14, 3, ++second);
+    Receive(std::to_string(19990 + second) + "\r\n");
+    if (tick) live.Tick();
+  }
+  std::string Failure(const char* since) const {
+    return "The log " + log + " cannot be written since " + since +
+           " (the log is no longer in its folder). Values that cannot be written are counted "
+           "until it works again.";
+  }
+  static std::string Loss(int n, const char* from, const char* to) {
+    return std::to_string(n) + (n == 1 ? " value" : " values") + " could not be written between " +
+           from + " and " + to + ": the log is no longer in its folder";
+  }
+};
+
+TEST_F(LogGone, AFolderRemovedIsFoundAtTheNextTick) {
+  for (int i = 0; i < 3; ++i) NextSecond();
+  std::filesystem::remove_all(folder);
+  NextSecond();
+  ASSERT_EQ(view.reports, std::vector<std::string>{Failure("14:03:31")}) << "within the second";
+  NextSecond();
+  NextSecond();
+  live.Stop();
+  EXPECT_EQ(view.reports,
+            (std::vector<std::string>{Failure("14:03:31"), Loss(3, "14:03:31", "14:03:33")}));
+}
+
+TEST_F(LogGone, AFolderRemovedIsFoundAtTheEnd) {
+  NextSecond();
+  NextSecond(false);
+  std::filesystem::remove_all(folder);
+  live.Stop();
+  EXPECT_EQ(view.reports,
+            (std::vector<std::string>{Failure("14:03:29"), Loss(1, "14:03:29", "14:03:29")}));
+}
+
+// The header that never reached the file is no value.
+TEST_F(LogGone, TheHeaderIsNoLostValue) {
+  std::filesystem::remove_all(folder);
+  NextSecond();
+  live.Stop();
+  EXPECT_EQ(view.reports,
+            (std::vector<std::string>{Failure("14:03:28"), Loss(1, "14:03:28", "14:03:28")}));
+}
+
+// A log renamed away and a new file made at its name: the name leads to another file,
+// which is left as it is.
+TEST_F(LogGone, ALogReplacedByAnotherFileAtItsName) {
+  NextSecond();
+  NextSecond();
+  std::filesystem::rename(log, folder + "/kept.txt");
+  dir.Write("logs/" + std::string(kLog), "someone else's\n");
+  NextSecond();
+  ASSERT_EQ(view.reports, std::vector<std::string>{Failure("14:03:30")});
+  live.Stop();
+  EXPECT_EQ(dir.Read("logs/" + std::string(kLog)), "someone else's\n");
+  EXPECT_EQ(dir.Read("logs/kept.txt"), std::string(kHeader) + "20018\r\n20019\r\n");
+}
 
 TEST_F(LiveCore, TheLogReachesTheSystemAtEveryTick) {
   StartPrimed();
