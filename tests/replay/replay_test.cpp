@@ -119,6 +119,23 @@ TEST_F(Replay, OffsetMovesTheLeftEdge) {
   }
 }
 
+// The Offset changed while no pass runs draws the file again at once with it, and the
+// passes after it keep it.
+TEST_F(Replay, OffsetChangedBetweenPassesTakesEffectAtTheNextPass) {
+  TForm1& f = CreateInFileMode();
+  dir.Write("log.txt", Log({"15.03.2024 14:03:27", "20000"}));
+  StartWith("log.txt");
+  ASSERT_EQ(f.S.StartHour, 14);
+  ASSERT_FALSE(f.Replay.PassRunning());
+  f.SpinOffset->SetValue(3);
+  EXPECT_EQ(f.S.StartHour, 17);
+  EXPECT_NEAR(f.S.XValue, -2.9425, 1e-12);
+  f.SpinEditXMax->SetValue(4);
+  EXPECT_EQ(f.S.StartHour, 17);
+  EXPECT_EQ(f.Replay.OffsetHours(), 3);
+  EXPECT_TRUE(dialogs.messages.empty());
+}
+
 TEST_F(Replay, FileWithoutHeaderAsksOncePerChosenFile) {
   TForm1& f = CreateInFileMode();
   dir.Write("raw.txt", Repeat("20000", 3));

@@ -729,6 +729,28 @@ TEST_F(RecordPublishing, EveryValueThroughABrokerRestart) {
   EXPECT_EQ(Count(rec.Err(), "MQTT:"), 2) << rec.Err();  // the outage, then its end
 }
 
+// A second request to end while the first is being handled (a frozen broker holds the
+// end up while the publisher waits for it) ends the program as cleanly as the first.
+TEST_F(RecordPublishing, ASecondStopSignalWhileEndingEndsItCleanly) {
+  const std::string status = "rec/meter/status";
+  mqtttest::TestSubscriber sub(broker->port, {status});
+  ASSERT_TRUE(sub.WaitSubscribed());
+  Device device(dir.File("meter"));
+  Recorder rec({dir.File("meter"), "--dir", logs, "--mqtt", Broker(), "--topic", "rec/meter"});
+  ASSERT_TRUE(rec.WaitFor("recording from")) << rec.Err();
+  ASSERT_TRUE(sub.WaitLast(status, "recording"));
+  broker->Pause();
+  ASSERT_TRUE(device.Send(10));
+  ASSERT_TRUE(LoggedValues(9)) << rec.Err();
+  rec.Signal(SIGTERM);
+  ASSERT_TRUE(rec.WaitFor(" stopped\n")) << rec.Err();
+  rec.Signal(SIGTERM);
+  EXPECT_EQ(rec.Wait(), 0) << rec.Err();
+  broker->Resume();
+  EXPECT_NE(rec.Err().find("did not reach the broker"), std::string::npos) << rec.Err();
+  EXPECT_EQ(Logged(), device.Sent().substr(7));
+}
+
 // The live grid analysis: the device's sequence jumps back up every 100 values, a rise of
 // about 250 mHz, which is told on standard error and published once its minute has
 // passed; the grid time is kept by the broker.
