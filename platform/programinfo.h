@@ -8,10 +8,10 @@ namespace plat {
 
 inline constexpr int kExitUsage = 2;  // a wrong command line, in every program
 
-// The project's version, as CMake's project() has it ("0.1.0").
+// The project's version, as CMake's project() has it ("0.2.0").
 const char* ProjectVersion();
 
-// What --version prints: "tavrolin-tool (Tavrolin) 0.1.0" and a line end.
+// What --version prints: "tavrolin-tool (Tavrolin) 0.2.0" and a line end.
 std::string VersionText(const std::string& program);
 
 // What a wrong command line prints on standard error: what is wrong, the first line of

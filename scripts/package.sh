@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Tavrolin in Release without tests and makes the Debian
-# package. Only the package's path goes to standard output; the build's own output goes to
-# standard error. The build folder is build-package, or $1.
+# packages tavrolin-record, tavrolin-tools and tavrolin. Only the packages' paths go to
+# standard output, one a line; the build's own output goes to standard error. The build
+# folder is build-package, or $1. One run at a time per folder (a lock in it), and the
+# packages are made from an empty staging folder every time.
 #
-# "package.sh --arch arm64 [dir]" (or armhf) cross-builds the package for that machine
+# "package.sh --arch arm64 [dir]" (or armhf) cross-builds the packages for that machine
 # (a Raspberry Pi) into build-package-arm64: Debian's cross compiler, the target's
 # libraries from scripts/cross-sysroot.sh, and dpkg-shlibdeps run against that folder's
 # own package database, so that Depends names the target's library packages.
@@ -17,6 +19,9 @@ if [ "${1:-}" = --arch ]; then
 fi
 scripts/deps.sh package >&2
 dir=${1:-build-package${arch:+-$arch}}
+mkdir -p "$dir"
+exec 9>"$dir/.package.lock"
+flock 9
 cross=()
 env=()
 if [ -n "$arch" ]; then
@@ -37,8 +42,11 @@ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DTAVROLIN_TESTS=OFF -DTAVROLIN_
   -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
   -DCMAKE_SHARED_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" "${cross[@]}" >&2
 cmake --build "$dir" -j"$(nproc)" >&2
-rm -f "$dir"/tavrolin_*.deb
+# Staged afresh: what an earlier run left there would end up in a package.
+rm -rf "$dir/_CPack_Packages" "$dir"/tavrolin*.deb
 (cd "$dir" && env "${env[@]}" cpack -G DEB >&2)
-deb=("$dir"/tavrolin_*.deb)
-[ -f "${deb[0]}" ] || { echo "package.sh: cpack made no package" >&2; exit 1; }
-realpath "${deb[0]}"
+for name in tavrolin-record tavrolin-tools tavrolin; do
+  deb=("$dir/${name}_"*.deb)
+  [ -f "${deb[0]}" ] || { echo "package.sh: cpack made no package $name" >&2; exit 1; }
+  realpath "${deb[0]}"
+done

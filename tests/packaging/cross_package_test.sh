@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The package for a Raspberry Pi: "cross_package_test.sh arm64|armhf" builds it with
-# scripts/package.sh --arch and checks its control fields (the architecture, Depends worked
-# out for the target's libraries), its files (the programs built for the target, the
-# window among them, the desktop entry, the service unit), the unit as unpacked, and
-# lintian's word on it.
+# The packages for a Raspberry Pi: "cross_package_test.sh arm64|armhf" builds them with
+# scripts/package.sh --arch and checks their control fields (the architecture, Depends
+# worked out for the target's libraries, no display's packages for the headless two), what
+# apt would install with the headless two on a clean system of that architecture, their
+# files (the programs built for the target, each in its package, the desktop entry, the
+# service unit), the unit as unpacked, and lintian's word on each.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 arch=${1:?usage: cross_package_test.sh arm64|armhf}
@@ -16,28 +17,32 @@ fail() {
   echo "package test ($arch): FAILED: $*" >&2
   exit 1
 }
+note() { echo "package test ($arch): $*"; }
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+. tests/packaging/common.sh
 
-deb=$(scripts/package.sh --arch "$arch" 2>"$scratch/package.log") ||
+mapfile -t debs < <(scripts/package.sh --arch "$arch" 2>"$scratch/package.log") ||
   { tail -40 "$scratch/package.log" >&2; fail "scripts/package.sh --arch $arch failed"; }
-[ "$(basename "$deb")" = "tavrolin_$(dpkg-deb -f "$deb" Version)_$arch.deb" ] || fail "file name $deb"
-[ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "Architecture: $(dpkg-deb -f "$deb" Architecture)"
-depends=$(dpkg-deb -f "$deb" Depends)
-for name in libqt6widgets6 libqt6gui6 libqt6core6 libstdc++6 libc6 libpng16-16 libmosquitto1 adduser; do
-  tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//' | grep -qxF "$name" ||
-    fail "Depends lacks $name: $depends"
-done
+[ ${#debs[@]} -eq 3 ] || { tail -40 "$scratch/package.log" >&2; fail "scripts/package.sh printed ${#debs[@]} packages"; }
+record=${debs[0]} tools=${debs[1]} window=${debs[2]}
+check_control_fields "$record" "$tools" "$window" "$arch"
+check_headless_install "$arch" "$record" "$tools" "$window"
 
 root=$scratch/root
-dpkg-deb -x "$deb" "$root"
-for p in tavrolin tavrolin-record tavrolin-tool tavrolin-sim; do
-  [ -x "$root/usr/bin/$p" ] || fail "/usr/bin/$p missing"
-  file -L "$root/usr/bin/$p" | grep -q "$machine" || fail "$p is not built for $arch: $(file "$root/usr/bin/$p")"
+for deb in "${debs[@]}"; do
+  dpkg-deb -x "$deb" "$scratch/$(dpkg-deb -f "$deb" Package)"
+  dpkg-deb -x "$deb" "$root"
 done
-[ -f "$root/usr/share/applications/tavrolin.desktop" ] || fail "no desktop entry"
-unit=$root/usr/lib/systemd/system/tavrolin-record@.service
-[ -f "$unit" ] || fail "no service unit"
+for p in tavrolin-record:tavrolin-record tavrolin-record:tavrolin-sim tavrolin-tools:tavrolin-tool tavrolin:tavrolin; do
+  package=${p%%:*} program=${p#*:}
+  [ -x "$scratch/$package/usr/bin/$program" ] || fail "$package has no /usr/bin/$program"
+  file -L "$root/usr/bin/$program" | grep -q "$machine" ||
+    fail "$program is not built for $arch: $(file "$root/usr/bin/$program")"
+done
+[ -f "$scratch/tavrolin/usr/share/applications/tavrolin.desktop" ] || fail "no desktop entry in tavrolin"
+unit=$scratch/tavrolin-record/usr/lib/systemd/system/tavrolin-record@.service
+[ -f "$unit" ] || fail "no service unit in tavrolin-record"
 grep -q '^ExecStart=/usr/bin/tavrolin-record /dev/%I ' "$unit" || fail "the unit does not start the recorder"
 grep -q '^SupplementaryGroups=dialout' "$unit" || fail "the unit's user is not in dialout"
 if command -v systemd-analyze >/dev/null; then
@@ -50,8 +55,8 @@ if command -v systemd-analyze >/dev/null; then
   out=$(systemd-analyze verify "$units/tavrolin-record@ttyUSB0.service" 2>&1) || fail "systemd-analyze: $out"
   [ -z "$out" ] || fail "systemd-analyze verify: $out"
 fi
-if command -v lintian >/dev/null; then
-  lintian --no-cfg "$deb" >"$scratch/lintian" 2>&1 || true
-  ! grep -E '^[EW]: ' "$scratch/lintian" >&2 || fail "lintian complains"
-fi
-echo "package test ($arch): $deb: control fields, $(dpkg-deb -c "$deb" | grep -c '^-') files, the unit"
+command -v lintian >/dev/null || fail "lintian is not installed (scripts/deps.sh package installs it)"
+lintian --no-cfg "${debs[@]}" >"$scratch/lintian" 2>&1 || true
+! grep -E '^[EW]: ' "$scratch/lintian" >&2 || fail "lintian complains"
+files=$(for deb in "${debs[@]}"; do dpkg-deb -c "$deb"; done | grep -c '^-')
+note "$(printf '%s ' "${debs[@]##*/}"): control fields, $files files, the unit, lintian"
