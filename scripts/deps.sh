@@ -42,6 +42,16 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # Debian enables and starts the daemons that come with these packages (mosquitto,
+  # influxdb); the tests start their own where they need one, so each service of a package
+  # installed here is stopped and disabled again.
+  for p in "${missing[@]}"; do
+    dpkg-query -L "$p" 2>/dev/null | grep -E '^/(usr/)?lib/systemd/system/[^@/]+\.(service|socket)$' || true
+  done | xargs -r -n1 basename | sort -u | while read -r unit; do
+    echo "Disabling $unit (installed here for the tests, which start their own)"
+    $sudo systemctl disable -q "$unit" 2>/dev/null || true
+    if [ -d /run/systemd/system ]; then $sudo systemctl stop "$unit" || true; fi
+  done
 fi
 
 # A German locale, whose decimal comma the run-time layer's tests read from the system

@@ -146,6 +146,53 @@ else
   fail "lintian is not installed (scripts/deps.sh package installs it)"
 fi
 
+# --- the recorder's maintainer scripts as on a machine that runs systemd: in a mount
+# namespace of their own, with /run/systemd/system present, /etc/systemd/system a scratch
+# folder, and systemctl, deb-systemd-invoke, deb-systemd-helper, adduser and getent
+# standing in, each writing down how it was called.
+maintscripts() {  # <script> <arguments...>: the calls the script made, one a line
+  local stubs=$scratch/stubs etc=$scratch/etc-systemd name
+  mkdir -p "$stubs"
+  for name in systemctl deb-systemd-invoke deb-systemd-helper adduser; do
+    printf '#!/bin/sh\necho "%s $*" >>"%s"\n' "$name" "$scratch/calls" >"$stubs/$name"
+  done
+  printf '#!/bin/sh\nexit 2\n' >"$stubs/getent"  # no user tavrolin yet
+  chmod +x "$stubs"/*
+  : >"$scratch/calls"
+  unshare -m sh -c 'mount -t tmpfs tmpfs /run && mkdir -p /run/systemd/system &&
+    mount --bind "$1" /etc/systemd/system && shift && PATH="$0:$PATH" "$@"' \
+    "$stubs" "$etc" sh "$scratch/control/$1" "${@:2}" >&2 || fail "$1 ${*:2} failed"
+  cat "$scratch/calls"
+}
+if [ "$(id -u)" -eq 0 ] && unshare -m true 2>/dev/null; then
+  etc=$scratch/etc-systemd
+  mkdir -p "$etc/multi-user.target.wants"
+  by_id='tavrolin-record@serial-by\x2did-usb\x2dMeter_1234\x2dif00.service'
+  for instance in tavrolin-record@ttyUSB0.service "$by_id"; do
+    ln -s "$unit" "$etc/multi-user.target.wants/$instance"
+  done
+  started="deb-systemd-invoke start $by_id|deb-systemd-invoke start tavrolin-record@ttyUSB0.service"
+  for case in \
+    "postinst configure|adduser|systemctl --system daemon-reload|deb-systemd-invoke try-restart tavrolin-record@*.service|$started" \
+    "postinst configure 0.1.0|adduser|systemctl --system daemon-reload|deb-systemd-invoke try-restart tavrolin-record@*.service|$started" \
+    "prerm upgrade 0.2.0|" \
+    "prerm remove|deb-systemd-invoke stop tavrolin-record@*.service" \
+    "postrm remove|systemctl --system daemon-reload"; do
+    IFS='|' read -r -a want <<<"$case"
+    got=$(maintscripts ${want[0]} | sed 's/^adduser .*/adduser/' | sort)
+    [ "$got" = "$(printf '%s\n' "${want[@]:1}" | grep -v '^$' | sort)" ] ||
+      fail "${want[0]} calls: $got"
+  done
+  [ -L "$etc/multi-user.target.wants/tavrolin-record@ttyUSB0.service" ] || fail "postrm remove disabled a recorder"
+  got=$(maintscripts postrm purge | sort)
+  [ "$got" = "$(printf '%s\n' "deb-systemd-helper purge $by_id" "deb-systemd-helper purge tavrolin-record@ttyUSB0.service" "systemctl --system daemon-reload" | sort)" ] ||
+    fail "postrm purge calls: $got"
+  [ -z "$(ls "$etc/multi-user.target.wants")" ] || fail "postrm purge left $(ls "$etc/multi-user.target.wants")"
+  note "maintainer scripts under systemd: every enabled recorder started, running ones restarted, stopped on removal, forgotten on purge"
+else
+  note "SKIPPED the maintainer scripts under systemd: not root, or no mount namespace"
+fi
+
 # --- the service unit, checked against the unpacked programs
 if ! command -v systemd-analyze >/dev/null; then
   note "SKIPPED systemd-analyze verify: systemd-analyze is not installed"
