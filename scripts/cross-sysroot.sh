@@ -6,7 +6,8 @@
 # Why a folder and not the packages installed for the foreign architecture beside this
 # machine's: a library of both architectures must be of the same version, so installing
 # qt6-base-dev:arm64 would upgrade this machine's libc6, systemd, openssl and many more.
-# Unpacked apart, nothing of this machine's own packages changes. The packages are the
+# Unpacked apart, none of this machine's own packages is upgraded (only the architecture
+# is added to dpkg's list, for apt to know its packages). The packages are the
 # ones apt would install (its simulation lists them with their versions); they are
 # downloaded once into the cache beside the folder, which is made again only when that
 # list changes. Progress goes to standard error, the folder's path to standard output.

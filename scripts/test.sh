@@ -37,7 +37,8 @@ build-tsan/tools/web/tavrolin_web_test
 # The libFuzzer targets for a few seconds each, where clang is there.
 if command -v clang++ >/dev/null; then tests/fuzz/smoke.sh; fi
 
-# The Debian package: its contents, an unpacked copy, and (as root) an install and removal.
+# The Debian packages: their contents, an unpacked copy, and (as root) an install, an
+# upgrade from 0.1.0 and a removal.
 echo "=== build-package"
 tests/packaging/package_test.sh
 
