@@ -94,7 +94,7 @@ void WriteInPlace(const std::vector<uint8_t>& bytes, const std::string& fileName
   plat::sys::FileHandle file = plat::sys::kNoFile;
   if (plat::sys::Open(fileName, plat::sys::OpenMode::Rewrite, file) != 0)
     throw plat::EFCreateError(fileName);
-  if (!WriteAndClose(file, bytes, false)) throw plat::EWriteError();
+  if (!WriteAndClose(file, bytes, false)) throw plat::EWriteError(plat::io::LastSystemReason());
 }
 
 }  // namespace
@@ -117,8 +117,9 @@ void SaveFileBytes(const std::vector<uint8_t>& bytes, const std::string& fileNam
     if (code != plat::io::kFileExists || n == 100) throw plat::EFCreateError(fileName);
   }
   if (!WriteAndClose(file, bytes, true)) {
+    const std::string reason = plat::io::LastSystemReason();
     plat::sys::Remove(part);
-    throw plat::EWriteError();
+    throw plat::EWriteError(reason);
   }
   if (plat::sys::Replace(part, fileName) != 0) {
     plat::sys::Remove(part);

@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 // <windows.h> makes FormatMessage a macro for FormatMessageA or FormatMessageW; here it
 // is our own name.
@@ -79,9 +80,12 @@ class EFCreateError : public Exception {
   explicit EFCreateError(const std::string& fileName)
       : Exception(FormatMessage(msg::kFCreateError, fileName)) {}
 };
+// A write that failed; `Reason` is the system's own text for it, when there is one.
 class EWriteError : public Exception {
  public:
-  EWriteError() : Exception(Localized(msg::kWriteError)) {}
+  explicit EWriteError(std::string reason = "")
+      : Exception(Localized(msg::kWriteError)), Reason(std::move(reason)) {}
+  std::string Reason;
 };
 class EIniFileException : public Exception {
  public:

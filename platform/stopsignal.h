@@ -18,4 +18,9 @@ bool StopRequested();
 // system has none (Windows) or before CatchStopSignals.
 int StopSignalDescriptor();
 
+// From now on a file that reaches the process's size limit fails its write like a full
+// disk instead of ending the process (SIGXFSZ; nothing to do on Windows). For programs
+// that leave the requests to end as they are.
+void IgnoreFileSizeSignal();
+
 }  // namespace plat

@@ -44,6 +44,10 @@ void CatchStopSignals() {
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGHUP, &action, nullptr);  // a closed terminal or a lost ssh session
+  IgnoreFileSizeSignal();
+}
+
+void IgnoreFileSizeSignal() {
   signal(SIGXFSZ, SIG_IGN);
 }
 

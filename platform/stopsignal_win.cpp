@@ -32,6 +32,8 @@ void CatchStopSignals() {
   SetConsoleCtrlHandler(NoteStop, TRUE);
 }
 
+void IgnoreFileSizeSignal() {}
+
 bool StopRequested() {
   return gStop;
 }

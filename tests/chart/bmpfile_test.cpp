@@ -48,6 +48,42 @@ extern "C" int close(int fd) {
   }
   return rc;
 }
+
+// What happened to the files of this folder, in order: "sync NAME" for each file put on
+// the disk, "rename FROM TO"; while gRenameFails, a rename into it fails as a full file
+// system may make it.
+static const char* gWatched = nullptr;
+static bool gRenameFails = false;
+static std::vector<std::string> gEvents;
+
+static std::string InWatched(const std::string& path) {
+  const std::string folder = gWatched ? gWatched : "";
+  if (folder.empty() || path.compare(0, folder.size(), folder) != 0) return "";
+  return path.substr(path.find_last_of('/') + 1);
+}
+
+extern "C" int fdatasync(int fd) {
+  using Sync = int (*)(int);
+  static const Sync real = reinterpret_cast<Sync>(dlsym(RTLD_NEXT, "fdatasync"));
+  char link[64], target[PATH_MAX] = {};
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  if (gWatched && readlink(link, target, sizeof target - 1) > 0 && !InWatched(target).empty())
+    gEvents.push_back("sync " + InWatched(target));
+  return real(fd);
+}
+
+extern "C" int rename(const char* from, const char* to) {
+  using Rename = int (*)(const char*, const char*);
+  static const Rename real = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "rename"));
+  if (!InWatched(to).empty()) {
+    gEvents.push_back("rename " + InWatched(from) + " " + InWatched(to));
+    if (gRenameFails) {
+      errno = EIO;
+      return -1;
+    }
+  }
+  return real(from, to);
+}
 #endif
 
 using chart::TBitmap;
@@ -246,6 +282,46 @@ TEST(ImageFile, WrittenWholeOrNotAtAll) {
     }
   }
 }
+
+#ifndef _WIN32
+// The whole image is on the disk before it takes the old one's place, so that a crash
+// right after leaves the one or the other whole; a place that cannot be taken is an
+// error, and the part written is removed.
+TEST(ImageFile, PutOnTheDiskBeforeItTakesItsPlace) {
+  TempDir dir;
+  const TBitmap bmp(40, 30);
+  const std::string folder = dir.path.string() + "/";
+  for (const bool fails : {false, true}) {
+    for (const char* name : {"chart.bmp", "chart.png"}) {
+      SCOPED_TRACE(std::string(name) + (fails ? ", rename fails" : ""));
+      dir.Write(name, "the old image");
+      gEvents.clear();
+      gWatched = folder.c_str();
+      gRenameFails = fails;
+      bool raised = false;
+      try {
+        chart::SaveChartFile(bmp, dir.File(name));
+      } catch (const plat::EFCreateError& e) {
+        raised = true;
+        EXPECT_EQ(e.Message(), "Datei " + dir.File(name) + " kann nicht erstellt werden");
+      }
+      gWatched = nullptr;
+      gRenameFails = false;
+      EXPECT_EQ(raised, fails);
+      const std::string part = std::string(name) + ".part";
+      EXPECT_EQ(gEvents, (std::vector<std::string>{"sync " + part, "rename " + part + " " + name}));
+      if (fails) {
+        EXPECT_EQ(dir.Read(name), "the old image");
+      }
+      std::vector<std::string> files;
+      for (auto& e : std::filesystem::directory_iterator(dir.path))
+        files.push_back(e.path().filename().string());
+      EXPECT_EQ(files, std::vector<std::string>{name}) << "nothing left beside it";
+      std::filesystem::remove(dir.File(name));
+    }
+  }
+}
+#endif
 
 TEST(BmpFile, FullDisk) {
   std::string why;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <system_error>
@@ -380,6 +382,19 @@ TEST_F(Tool, OutputThatCannotBeWrittenFails) {
   }
 }
 
+// An image onto a full disk: one message naming the image and the system's reason.
+TEST_F(Tool, AnImageOntoAFullDiskNamesItsReason) {
+  std::string why;
+  const std::string full = testsys::FullDiskFile(why);
+  if (full.empty()) GTEST_SKIP() << why;
+  if (!testsys::MakeLink(full, dir.File("c.bmp"), why)) GTEST_SKIP() << why;
+  const std::string log = Put("log.txt", kHeaderLog);
+  ToolRun r = RunTool({"render", log, "-o", dir.File("c.bmp")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, log + ": the image " + dir.File("c.bmp") +
+                       " cannot be written: " + std::strerror(ENOSPC) + "\n");
+}
+
 TEST_F(Tool, SeveralLogsIntoAFolder) {
   const std::string a = Put("NetzLog_a.txt", kHeaderLog), b = Put("NetzLog_b.log", kHeaderLog);
   fs::create_directory(dir.File("bilder"));
@@ -569,6 +584,38 @@ TEST_F(Tool, ProgramPassesItsExitStatus) {
 
 #ifndef _WIN32
 // The program speaks English, whatever the messages of the window are.
+// An image beyond the file-size limit (`ulimit -f`) fails as on a full disk: the tool is
+// not ended by the signal, the part written is removed, and one message names the image
+// and the reason.
+TEST_F(Tool, AnImageBeyondTheFileSizeLimitIsAFailedWrite) {
+  const std::string log = Put("log.txt", kHeaderLog);
+  const struct {
+    const char* command;
+    const char* image;
+    std::string prefix;  // what the message is told by
+  } cases[] = {
+      {"render", "c.png", log + ": "}, {"render", "c.bmp", log + ": "}, {"overview", "o.png", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.image);
+    const std::string image = dir.File(c.image);
+    const std::string command = "ulimit -f 2; exec " + std::string(TAVROLIN_TOOL_EXE) + " " +
+                                c.command + " '" + log + "' -o '" + image + "' 2>&1 >/dev/null";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string err;
+    char buffer[512];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) err.append(buffer, n);
+    const int status = pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(err, c.prefix + "the image " + image + " cannot be written: " + std::strerror(EFBIG) +
+                       "\n");
+    std::vector<std::string> files;
+    for (auto& e : fs::directory_iterator(dir.path)) files.push_back(e.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"log.txt"});
+  }
+}
+
 TEST_F(Tool, ProgramSpeaksEnglish) {
   const std::string bad = Put("bad.txt", Log({"15.03.2024 14:03:27", "20000", "00000"}));
   const std::string command = std::string(TAVROLIN_TOOL_EXE) + " stats '" + bad + "' '" +

@@ -2,6 +2,7 @@
 
 #include "chart/chartexport.h"
 #include "live/recorderstate.h"
+#include "platform/errors.h"
 #include "replay/replayer.h"
 
 namespace cli {
@@ -20,6 +21,15 @@ std::unique_ptr<chart::TBitmap> RenderLog(const std::string& log, const RenderSe
   if (!view.Ready() || !s.ChartBmp) return nullptr;
   chart::StampDate(*s.ChartBmp, s.StartDate, s.StartHour);
   return std::move(s.ChartBmp);
+}
+
+void SaveImage(const chart::TBitmap& image, const std::string& file) {
+  try {
+    chart::SaveChartFile(image, file);
+  } catch (const plat::EWriteError& e) {
+    throw plat::Exception("the image " + file +
+                          " cannot be written: " + (e.Reason.empty() ? e.Message() : e.Reason));
+  }
 }
 
 }  // namespace cli

@@ -46,4 +46,8 @@ class ChartOnlyView : public RecorderView {
 // the window propagate, and then there is no chart.
 std::unique_ptr<chart::TBitmap> RenderLog(const std::string& log, const RenderSettings& settings);
 
+// Writes the image as its name says (chart::SaveChartFile); a write that fails (a full
+// disk, the file-size limit) raises plat::Exception naming the image and the reason.
+void SaveImage(const chart::TBitmap& image, const std::string& file);
+
 }  // namespace cli

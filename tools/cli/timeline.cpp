@@ -316,8 +316,9 @@ int OverviewCommand(const Options& o, StderrDialogs& dialogs) {
   try {
     const std::unique_ptr<chart::TBitmap> image =
         DrawOverview(values, o.render.width, o.render.height, o.render.ymin, o.render.ymax);
-    chart::SaveChartFile(*image, o.output);
+    SaveImage(*image, o.output);
   } catch (const std::exception& e) {
+    dialogs.SetFile("");  // the message names the image
     dialogs.ShowMessage(e.what());
     return kExitLogFailed;
   }

@@ -150,7 +150,7 @@ int Render(const Options& o, StderrDialogs& dialogs, std::FILE* err) {
       o, dialogs,
       [&](size_t i) {
         const std::unique_ptr<chart::TBitmap> chart = RenderLog(o.logs[i], o.render);
-        if (chart) chart::SaveChartFile(*chart, targets[i]);
+        if (chart) SaveImage(*chart, targets[i]);
       },
       [&](size_t, bool ok) {
         if (!ok) status = kExitLogFailed;
