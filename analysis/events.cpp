@@ -35,9 +35,7 @@ void EventDetector::Value(int64_t second, double hz) {
   const int64_t w = settings_.windowS;
   if (run_ >= w + 2 && (!armed_ || second >= nextTrigger_)) {
     const double d = hz - At(second - w);
-    const double before = At(second - 1) - At(second - 1 - w);
-    if (std::fabs(d) >= threshold_ && std::fabs(before) >= threshold_ && (d < 0) == (before < 0))
-      Trigger(second, d < 0);
+    if (Triggers(d, At(second - 1) - At(second - 1 - w))) Trigger(second, d < 0);
   }
   EndBefore(second + 1);
 }

@@ -2,6 +2,8 @@
 // the change over a few seconds, the way wide-area detectors trigger on 1 s values.
 #pragma once
 
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -39,6 +41,20 @@ class EventDetector {
   EventDetector(const EventSettings& settings, EventEnded ended);
 
   void Value(int64_t second, double hz);
+  // The values of the `count` seconds from `first` on, hz(i) the i-th: as that many
+  // calls of Value, quicker while no event is looking for its extreme (nearly always).
+  template <class Hz>
+  void Run(int64_t first, size_t count, Hz hz) {
+    for (size_t i = 0; i < count;) {
+      const int64_t second = first + int64_t(i);
+      if (pending_.empty() && run_ > 0 && second == last_ + 1) {
+        i = QuickRun(first, i, count, hz);
+      } else {
+        Value(second, hz(i));
+        ++i;
+      }
+    }
+  }
   void Gap() { run_ = 0; }
   // Hands on the events still looking for their extreme.
   void Finish();
@@ -51,6 +67,39 @@ class EventDetector {
   };
   size_t Slot(int64_t second) const { return size_t(uint64_t(second) & mask_); }
   double At(int64_t second) const { return ring_[Slot(second)]; }
+  // The change over the window at `second` (d) and at the second before: a trigger?
+  bool Triggers(double d, double before) const {
+    return std::fabs(d) >= threshold_ && std::fabs(before) >= threshold_ && (d < 0) == (before < 0);
+  }
+  // Value's steps for the values from index i on while nothing is pending and each
+  // follows the one before, up to the first that triggers; the last change is kept
+  // from value to value, as it is the next one's change of the second before. Returns
+  // the index after the last value taken.
+  template <class Hz>
+  size_t QuickRun(int64_t first, size_t i, size_t count, Hz hz) {
+    const int64_t w = settings_.windowS;
+    int64_t run = run_;
+    double before = run >= w + 1 ? At(last_) - At(last_ - w) : 0;
+    for (; i < count; ++i) {
+      const int64_t second = first + int64_t(i);
+      const double v = hz(i);
+      ++run;
+      ring_[Slot(second)] = v;
+      if (run < w + 1) continue;
+      const double d = v - At(second - w);
+      if (run >= w + 2 && (!armed_ || second >= nextTrigger_) && Triggers(d, before)) {
+        run_ = run;
+        last_ = second;
+        Trigger(second, d < 0);
+        EndBefore(second + 1);
+        return i + 1;
+      }
+      before = d;
+    }
+    run_ = run;
+    last_ = first + int64_t(count) - 1;
+    return count;
+  }
   void Trigger(int64_t t, bool drop);
   static void Take(Pending& p, int64_t second, double hz, bool previousThere, double previousHz);
   void EndBefore(int64_t second) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -58,6 +59,36 @@ class GridTimeAccumulator {
     if (deviation > span_.maxDeviation) span_.maxDeviation = deviation;
     span_.deviation = deviation;
     span_.end = second + 1;
+  }
+  // The values of the `count` seconds from `first` on, hz(i) the i-th: as that many
+  // calls of Value, the running figures kept in registers meanwhile, for the values of
+  // a year go through one thread.
+  template <class Hz>
+  void Run(int64_t first, size_t count, Hz hz) {
+    if (count == 0) return;
+    if (!open_ || first != span_.end) Begin(first);
+    double block = block_, total = total_, deviation = span_.deviation;
+    double least = span_.minDeviation, greatest = span_.maxDeviation;
+    int inBlock = inBlock_;
+    for (size_t i = 0; i < count; ++i) {
+      block += DeviationOf(hz(i));
+      deviation = total + block;
+      if (++inBlock == kBlock) {
+        sum_.Add(block);
+        total = sum_.Value();
+        block = 0;
+        inBlock = 0;
+      }
+      least = deviation < least ? deviation : least;
+      greatest = deviation > greatest ? deviation : greatest;
+    }
+    block_ = block;
+    total_ = total;
+    inBlock_ = inBlock;
+    span_.minDeviation = least;
+    span_.maxDeviation = greatest;
+    span_.deviation = deviation;
+    span_.end = first + int64_t(count);
   }
   // The second after the last value has none: the running span ends here.
   void Gap();

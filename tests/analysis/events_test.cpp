@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -24,16 +26,45 @@ std::vector<double> Join(std::vector<std::vector<double>> parts) {
   return all;
 }
 
-std::vector<FrequencyEvent> EventsOf(const Series& s, EventSettings settings = {}) {
+std::string Text(const FrequencyEvent& e) {
+  char text[200];
+  std::snprintf(text, sizeof text, "%lld %d %.17g %.17g %lld %.17g", (long long)e.start, e.drop,
+                e.startHz, e.extremeHz, (long long)e.extremeAt, e.maxRocof);
+  return text;
+}
+
+// The events of the series fed value by value, or in runs of at most `chunk` values
+// (0: value by value).
+std::vector<FrequencyEvent> EventsIn(const Series& s, EventSettings settings, size_t chunk) {
   std::vector<FrequencyEvent> events;
   EventDetector detector(settings, [&](const FrequencyEvent& e) { events.push_back(e); });
-  for (size_t i = 0; i < s.hz.size(); ++i) {
-    if (std::isnan(s.hz[i]))
+  for (size_t i = 0; i < s.hz.size();) {
+    if (std::isnan(s.hz[i])) {
       detector.Gap();
-    else
+      ++i;
+    } else if (chunk == 0) {
       detector.Value(s.from + int64_t(i), s.hz[i]);
+      ++i;
+    } else {
+      size_t end = i;
+      while (end < s.hz.size() && end - i < chunk && !std::isnan(s.hz[end])) ++end;
+      detector.Run(s.from + int64_t(i), end - i, [&](size_t k) { return s.hz[i + k]; });
+      i = end;
+    }
   }
   detector.Finish();
+  return events;
+}
+
+// Runs of values find exactly the events that single values find.
+std::vector<FrequencyEvent> EventsOf(const Series& s, EventSettings settings = {}) {
+  const std::vector<FrequencyEvent> events = EventsIn(s, settings, 0);
+  for (size_t chunk : {size_t(1), size_t(7), s.hz.size() + 1}) {
+    const std::vector<FrequencyEvent> inRuns = EventsIn(s, settings, chunk);
+    EXPECT_EQ(inRuns.size(), events.size()) << "in runs of " << chunk;
+    for (size_t i = 0; i < std::min(events.size(), inRuns.size()); ++i)
+      EXPECT_EQ(Text(inRuns[i]), Text(events[i])) << "in runs of " << chunk;
+  }
   return events;
 }
 

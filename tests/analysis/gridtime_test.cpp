@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,14 +17,42 @@ struct Feed {
   std::vector<double> hz;
 };
 
-std::vector<GridTimeSpan> SpansOf(const std::vector<Feed>& feeds, bool gapBetween = false) {
+std::string Text(const GridTimeSpan& s) {
+  char text[200];
+  std::snprintf(text, sizeof text, "%lld-%lld %.17g %.17g %.17g", (long long)s.start,
+                (long long)s.end, s.deviation, s.minDeviation, s.maxDeviation);
+  return text;
+}
+
+// The spans of the feeds given value by value, or in runs of at most `chunk` values (0:
+// value by value).
+std::vector<GridTimeSpan> SpansIn(const std::vector<Feed>& feeds, bool gapBetween, size_t chunk) {
   std::vector<GridTimeSpan> spans;
   GridTimeAccumulator grid([&](const GridTimeSpan& s) { spans.push_back(s); });
   for (const Feed& f : feeds) {
-    for (size_t i = 0; i < f.hz.size(); ++i) grid.Value(f.from + int64_t(i), f.hz[i]);
+    for (size_t i = 0; i < f.hz.size();) {
+      const size_t n = chunk == 0 ? 1 : std::min(chunk, f.hz.size() - i);
+      if (chunk == 0)
+        grid.Value(f.from + int64_t(i), f.hz[i]);
+      else
+        grid.Run(f.from + int64_t(i), n, [&](size_t k) { return f.hz[i + k]; });
+      i += n;
+    }
     if (gapBetween) grid.Gap();
   }
   grid.Finish();
+  return spans;
+}
+
+// Runs of values give exactly the spans that single values give.
+std::vector<GridTimeSpan> SpansOf(const std::vector<Feed>& feeds, bool gapBetween = false) {
+  const std::vector<GridTimeSpan> spans = SpansIn(feeds, gapBetween, 0);
+  for (size_t chunk : {size_t(1), size_t(300), size_t(100000)}) {
+    const std::vector<GridTimeSpan> inRuns = SpansIn(feeds, gapBetween, chunk);
+    EXPECT_EQ(inRuns.size(), spans.size()) << "in runs of " << chunk;
+    for (size_t i = 0; i < std::min(spans.size(), inRuns.size()); ++i)
+      EXPECT_EQ(Text(inRuns[i]), Text(spans[i])) << "in runs of " << chunk;
+  }
   return spans;
 }
 

@@ -52,7 +52,7 @@ class GridTimeSink : public analysis::TimelineSink {
   void Value(int64_t second, int32_t, double hz) override { grid_.Value(second, hz); }
   void Run(int64_t first, const int32_t* periods, size_t count,
            const analysis::PeriodTable& table) override {
-    for (size_t i = 0; i < count; ++i) grid_.Value(first + int64_t(i), table.Known(periods[i]));
+    grid_.Run(first, count, [&](size_t i) { return table.Known(periods[i]); });
   }
   void Missing(int64_t, int64_t) override { grid_.Gap(); }
   void Finish() { grid_.Finish(); }
@@ -69,7 +69,7 @@ class EventsSink : public analysis::TimelineSink {
   void Value(int64_t second, int32_t, double hz) override { detector_.Value(second, hz); }
   void Run(int64_t first, const int32_t* periods, size_t count,
            const analysis::PeriodTable& table) override {
-    for (size_t i = 0; i < count; ++i) detector_.Value(first + int64_t(i), table.Known(periods[i]));
+    detector_.Run(first, count, [&](size_t i) { return table.Known(periods[i]); });
   }
   void Missing(int64_t, int64_t) override { detector_.Gap(); }
   void Finish() { detector_.Finish(); }
