@@ -127,6 +127,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {0, Join({Hold(50.0, 10), {49.9}, Hold(50.0, 60)})},
                   {},
                   {}},
+        // d(10) = +50 mHz, d(11) = -50 mHz: both reach the threshold, of opposite signs;
+        // so do d(14) and d(15) as the spike leaves the window.
+        EventCase{"SpikeUpThenDownWithinTheWindow",
+                  {0, Join({Hold(50.0, 10), {50.05, 49.95}, Hold(50.0, 60)})},
+                  {},
+                  {}},
         EventCase{"GapInTheWindow",  // the step's seconds have no full window before them
                   {0, Join({Hold(50.0, 10), {NAN}, {49.95}, Hold(49.9, 4)})},
                   {},
@@ -154,6 +160,17 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   {{6, true, 50.0, 49.9, 10, 0.1}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A fall of 10 mHz a second goes on beyond the hold-off: d reaches -25.6 mHz from 12
+// on, so it triggers at 13 (start 8), again exactly one hold-off later at 33 (start 28),
+// and at 53 (start 48).
+TEST(Events, TheNextTriggerComesExactlyOneHoldOffLater) {
+  std::vector<double> ramp = Hold(50.0, 10);
+  for (int k = 1; k <= 60; ++k) ramp.push_back(50.0 - 0.01 * k);
+  std::vector<int64_t> starts;
+  for (const FrequencyEvent& e : EventsOf({0, ramp}, {25.6, 4, 20})) starts.push_back(e.start);
+  EXPECT_EQ(starts, (std::vector<int64_t>{8, 28, 48}));
+}
 
 TEST(Events, AnEventIsHandedOnOnceItsMinuteHasPassed) {
   std::vector<FrequencyEvent> events;

@@ -118,6 +118,24 @@ INSTANTIATE_TEST_SUITE_P(
         SpanCase{"Nothing", {}, false, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The sum runs in blocks of values; a span after a gap starts from 0 also once its
+// first block is added in, whatever the span before summed.
+TEST(GridTime, ASpanAfterAGapStartsFromNothingPastItsFirstBlocks) {
+  for (const bool gapSaid : {false, true}) {
+    SCOPED_TRACE(gapSaid ? "a gap said" : "a second missing");
+    const std::vector<GridTimeSpan> spans =
+        SpansOf({{0, std::vector<double>(600, 50.5)},
+                 {gapSaid ? 600 : 601, std::vector<double>(700, 50.0)}},
+                gapSaid);
+    ASSERT_EQ(spans.size(), 2u);
+    EXPECT_NEAR(spans[0].deviation, 6.0, 1e-12);
+    EXPECT_EQ(spans[1].Seconds(), 700);
+    EXPECT_EQ(spans[1].deviation, 0.0);
+    EXPECT_EQ(spans[1].minDeviation, 0.0);
+    EXPECT_EQ(spans[1].maxDeviation, 0.0);
+  }
+}
+
 TEST(GridTime, TheRunningSpanCanBeLookedAtAsItGrows) {
   std::vector<GridTimeSpan> ended;
   GridTimeAccumulator grid([&](const GridTimeSpan& s) { ended.push_back(s); });

@@ -152,6 +152,29 @@ TEST(Quality, PercentilesByNearestRank) {
     EXPECT_EQ(ten[0].percentile[i], Hz(tenth[i])) << kPercentiles[i];
 }
 
+// The p % value is the one at rank ceil(p / 100 x N) counted from the least: where
+// rounding the rank, or cutting it, would take another.
+TEST(Quality, APercentileIsTheValueAtTheCeilingRank) {
+  const struct {
+    int values;  // periods 20000 .. 20000 + values - 1: the least frequency has the greatest
+    int32_t want[kPercentileCount];
+  } cases[] = {
+      // 7 values: ranks 0.07, 0.35, 0.7, 6.3, 6.65, 6.93 go up to 1, 1, 1, 7, 7, 7.
+      {7, {20006, 20006, 20006, 20000, 20000, 20000}},
+      // 13 values: 0.13, 0.65, 1.3, 11.7, 12.35, 12.87 go up to 1, 1, 2, 12, 13, 13.
+      {13, {20012, 20012, 20011, 20001, 20000, 20000}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.values) + " values");
+    std::vector<int32_t> periods;
+    for (int i = 0; i < c.values; ++i) periods.push_back(20000 + i);
+    const std::vector<QualityRow> rows = RowsOf({{kMarch15, periods}});
+    ASSERT_EQ(rows.size(), 1u);
+    for (size_t i = 0; i < kPercentileCount; ++i)
+      EXPECT_EQ(rows[0].percentile[i], Hz(c.want[i])) << kPercentiles[i] << " %";
+  }
+}
+
 TEST(Quality, MeanAndPopulationSpread) {
   const std::vector<QualityRow> rows = RowsOf({{kMarch15, {20000, 20100, 20000, 20100}}});
   ASSERT_EQ(rows.size(), 1u);

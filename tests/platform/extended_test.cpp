@@ -65,6 +65,43 @@ TEST(Extended, RoundsHalvesToEven) {
   EXPECT_EQ(static_cast<double>(Extended(0x1p-1074) * 3 / 2), 0x1p-1073);  // 1.5 -> 2
 }
 
+// Results below the smallest normal value keep fewer digits; what is dropped rounds as
+// any result: above a half up, a tie to even. Rows built from exact values that the
+// format cannot hold, made whole by an operation: a sum with a far smaller value (which
+// leaves only a sticky bit below the digits) or a product with 1.
+TEST(Extended, RoundsIntoTheSubnormalRange) {
+  const int32_t kMinExp = -16382;  // of the smallest normal value
+  const Extended far = Extended::FromParts(false, kMinExp - 300, kOne);  // a sticky bit only
+  const Extended one = 1;
+  const struct {
+    const char* name;
+    Extended result;
+    Parts want;
+  } rows[] = {
+      // Two digits dropped, binary 10: a half, and the sticky bit below makes it more.
+      {"two dropped, just above a half",
+       Extended::FromParts(false, kMinExp - 2, kOne | 2) + far,
+       {false, kMinExp, (kOne >> 2) + 1}},
+      {"two dropped, a tie to even",
+       Extended::FromParts(false, kMinExp - 2, kOne | 2) * one,
+       {false, kMinExp, kOne >> 2}},
+      // A shift of exactly 64: every digit dropped, the top one a half of the least digit.
+      {"64 dropped, just above a half",
+       Extended::FromParts(false, kMinExp - 64, kOne) + far,
+       {false, kMinExp, 1}},
+      {"64 dropped, a tie to even (0)",
+       Extended::FromParts(false, kMinExp - 64, kOne) * one,
+       {false, kMinExp, 0}},
+      {"64 dropped, above a half",
+       Extended::FromParts(false, kMinExp - 64, kOne | 1) * one,
+       {false, kMinExp, 1}},
+      {"65 dropped: below a half",
+       Extended::FromParts(false, kMinExp - 65, ~uint64_t(0)) * one,
+       {false, kMinExp, 0}},
+  };
+  for (const auto& r : rows) EXPECT_EQ(PartsOf(r.result), r.want) << r.name;
+}
+
 TEST(Extended, SpecialValuesFollowTheFormat) {
   const Extended inf = Extended::Infinity(), nan = Extended::NaN();
   EXPECT_TRUE((inf - inf).IsNaN());
