@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "analysis/marks.h"
+#include "platform/system.h"
 
 namespace analysis {
 
@@ -137,22 +138,33 @@ bool ReadLogSet(const std::vector<std::string>& files, const LogSetOptions& opti
     size_t file;
     int64_t header;  // the header's instant
     LogMarks marks;
-    int64_t start;  // the first value's second
+    int64_t startMs;  // the first value's instant
   };
   std::vector<Entry> entries;
   for (size_t i = 0; i < files.size(); ++i) {
     try {
       const int64_t header = zone.UtcOfLocal(ReadLocalStart(files[i], options.start));
       LogMarks marks = ReadMarks(files[i], header);
-      const int64_t start = Placement(header, marks.marks).Of(0).second;
-      entries.push_back({i, header, std::move(marks), start});
+      const Placement::Instant first = Placement(header, marks.marks).Of(0);
+      entries.push_back(
+          {i, header, std::move(marks), first.second * 1000 + std::max(first.millis, 0)});
     } catch (const std::exception& e) {
       ok = false;
       if (reports.failed) reports.failed(files[i], e.what());
     }
   }
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const Entry& a, const Entry& b) { return a.start < b.start; });
+  // Logs that start at the same moment (NetzLog_x.txt, NetzLog_x_2.txt) by their names, so
+  // that the order they are given in changes nothing.
+  auto name = [&](const Entry& e) {
+    const std::string& file = files[e.file];
+    const size_t separator = plat::sys::LastPathSeparator(file);
+    return file.substr(separator == std::string::npos ? 0 : separator + 1);
+  };
+  std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+    if (a.startMs != b.startMs) return a.startMs < b.startMs;
+    const std::string na = name(a), nb = name(b);
+    return na != nb ? na < nb : files[a.file] < files[b.file];
+  });
 
   // The periods' memory goes round from the logs done with to the next ones read.
   std::mutex spareMutex;

@@ -57,7 +57,7 @@ class TimelineSink {
   virtual void Overlap(int64_t, int64_t) {}
 };
 
-// Takes the logs in the order of their start (ties: the later one given wins) and hands
+// Takes the logs in the order of their start (ties: the later one added wins) and hands
 // each second on once no log still to come can cover it.
 class Timeline {
  public:

@@ -247,5 +247,22 @@ TEST(MarksPlacement, MarksSettleTheOrderOfTheLogs) {
   }
 }
 
+// Logs that start in the same second are taken by their names, whatever their order:
+// the recorder's second log of a second (_2) wins, as it began later.
+TEST(MarksPlacement, LogsOfOneStartByTheirNames) {
+  TempDir dir;
+  dir.Write("NetzLog_20240315_100000.txt", "15.03.2024 10:00:00\r\n20001\r\n20001\r\n");
+  dir.Write("NetzLog_20240315_100000_2.txt", "15.03.2024 10:00:00\r\n20002\r\n");
+  const std::string a = dir.File("NetzLog_20240315_100000.txt");
+  const std::string b = dir.File("NetzLog_20240315_100000_2.txt");
+  for (const auto& files : {std::vector<std::string>{a, b}, std::vector<std::string>{b, a}}) {
+    LogSetOptions options;
+    options.utcOffsetMinutes = 60;
+    Placed sink;
+    EXPECT_TRUE(ReadLogSet(files, options, sink, {}));
+    EXPECT_EQ(sink.seen, "overlap 0-1 0:2 1:1 ");
+  }
+}
+
 }  // namespace
 }  // namespace analysis
