@@ -1,31 +1,11 @@
 #include "gridwatch/gridwatch.h"
 
 #include <algorithm>
-#include <charconv>
 #include <exception>
 
 #include "analysis/logread.h"
+#include "formats/messages.h"
 #include "live/decode.h"
-
-namespace {
-
-// As tavrolin-tool prints its figures: fixed decimals, "." whatever the locale.
-std::string Fixed(double value, int decimals) {
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
-  return std::string(buf, r.ptr);
-}
-
-constexpr int kHzDecimals = 6, kSecondDecimals = 6, kMhzDecimals = 3;
-
-const char* const kEventNames[] = {"start",      "direction", "f_start_hz",    "extreme_hz",
-                                   "extreme_at", "delta_mhz", "max_rocof_hz_s"};
-
-bool IsNumber(size_t field) {
-  return field != 0 && field != 1 && field != 4;
-}
-
-}  // namespace
 
 GridWatch::GridWatch(analysis::Zone zone, const analysis::EventSettings& events)
     : zone_(zone),
@@ -73,9 +53,7 @@ void GridWatch::ValueLogged(const std::string& value, double) {
     spanStart_ = span.start;
     spanText_ = analysis::IsoTime(span.start, zone_);
   }
-  json_.assign("{\"time\":\"").append(clock_.At(second)).append("\",\"deviation_s\":");
-  json_.append(Fixed(span.deviation, kSecondDecimals)).append(",\"span_start\":\"");
-  json_.append(spanText_).append("\"}");
+  formats::GridTimeMessage(json_, clock_.At(second), span.deviation, spanText_);
   for (GridWatchListener* l : listeners_) l->GridTimeMoved(json_, newMinute);
 }
 
@@ -91,23 +69,8 @@ void GridWatch::Break() {
   events_.Gap();
 }
 
-std::vector<std::string> GridWatch::EventFields(const analysis::FrequencyEvent& e,
-                                                analysis::Zone& zone) {
-  return {analysis::IsoTime(e.start, zone),     e.drop ? "drop" : "rise",
-          Fixed(e.startHz, kHzDecimals),        Fixed(e.extremeHz, kHzDecimals),
-          analysis::IsoTime(e.extremeAt, zone), Fixed(e.DeltaMhz(), kMhzDecimals),
-          Fixed(e.maxRocof, kHzDecimals)};
-}
-
 void GridWatch::Found(const analysis::FrequencyEvent& e) {
-  const std::vector<std::string> f = EventFields(e, zone_);
-  std::string json = "{";
-  for (size_t i = 0; i < f.size(); ++i)
-    json += std::string(i ? "," : "") + "\"" + kEventNames[i] +
-            "\":" + (IsNumber(i) ? f[i] : "\"" + f[i] + "\"");
-  json += "}";
-  const std::string line = "frequency event: " + f[1] + " from " + Fixed(e.startHz, 3) + " Hz to " +
-                           Fixed(e.extremeHz, 3) + " Hz (" + Fixed(e.DeltaMhz(), 1) +
-                           " mHz, at most " + Fixed(e.maxRocof, 3) + " Hz/s) at " + f[0];
+  const std::string json = formats::EventMessage(e, zone_);
+  const std::string line = formats::EventLine(e, zone_);
   for (GridWatchListener* l : listeners_) l->EventFound(json, line);
 }

@@ -25,7 +25,8 @@ class GridWatchListener {
   virtual void GridTimeMoved(const std::string& /*json*/, bool /*newMinute*/) {}
   // An event, once its minute has passed: {"start":…,"direction":…,"f_start_hz":…,
   // "extreme_hz":…,"extreme_at":…,"delta_mhz":…,"max_rocof_hz_s":…} with the fields and
-  // figures of tavrolin-tool events, and the status line that tells it.
+  // figures of tavrolin-tool events, and the status line that tells it (both
+  // formats/messages.h).
   virtual void EventFound(const std::string& /*json*/, const std::string& /*line*/) {}
 };
 
@@ -44,11 +45,6 @@ class GridWatch : public RecordingObserver {
   void LogStarted(const std::string& name, const std::string& header) override;
   void ValueLogged(const std::string& value, double frequency) override;
   void StatusChanged(RecordingStatus status) override;
-
-  // The event's fields as text: start, direction, f_start_hz, extreme_hz, extreme_at,
-  // delta_mhz, max_rocof_hz_s.
-  static std::vector<std::string> EventFields(const analysis::FrequencyEvent& e,
-                                              analysis::Zone& zone);
 
  private:
   void Break();

@@ -67,9 +67,7 @@ void RoundUpLastPlace(std::string& text) {
 // written exactly, with its 5 in the next place, and rounded up by hand.
 std::string FixedText(double a, int decimals) {
   bool half = a != 0 && IsExactHalf(a, decimals);
-  char buf[512];
-  auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::fixed, decimals + half);
-  std::string text(buf, res.ptr);
+  std::string text = FixedDecimals(a, decimals + half);
   if (half) {
     text.pop_back();
     if (text.back() == '.') text.pop_back();
@@ -121,6 +119,19 @@ std::string Scientific(const Decimal& d) {
 }
 
 }  // namespace
+
+std::string FixedDecimals(double value, int decimals) {
+  char buf[512];  // the largest double with the decimals of any caller
+  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+  if (r.ec != std::errc()) return ExactNumber(value);  // beyond any figure's decimals
+  return std::string(buf, r.ptr);
+}
+
+std::string ExactNumber(double value) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value);
+  return std::string(buf, r.ptr);
+}
 
 char DecimalSeparator() {
   return g_separator;

@@ -13,7 +13,14 @@ void SetDecimalSeparator(char separator);
 // user's locale on Windows).
 char SystemDecimalSeparator();
 
-// Fixed-point text: rounded to `precision` significant digits and `digits` decimals,
+// The figures of the program's own outputs (the tool's tables, the web page, MQTT):
+// exactly `decimals` decimals and a "." whatever the locale, the decimal nearest to the
+// stored binary value (an exact half to the even neighbour).
+std::string FixedDecimals(double value, int decimals);
+// The shortest text that reads back as the same double, with ".".
+std::string ExactNumber(double value);
+
+// The window's fixed-point text: rounded to `precision` significant digits and `digits` decimals,
 // whichever is coarser, then written with exactly `digits` decimals. A value with more
 // integer digits than `precision` is written in the general form instead. Rounding here
 // and in the general form is to the nearest, an exact half of the stored binary value

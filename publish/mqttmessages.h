@@ -1,36 +1,8 @@
-// The messages a recorder publishes: each accepted value as JSON, its state as a word,
-// and Home Assistant's discovery config for the sensor.
+// The MQTT side of what a recorder publishes: its topics, and Home Assistant's discovery
+// config for its sensors. The messages themselves are the program's (formats/messages.h).
 #pragma once
 
 #include <string>
-
-#include "live/recordingobserver.h"
-#include "platform/datetime.h"
-
-// {"time":"2024-03-15T14:03:27.250+01:00","frequency_hz":49.988,"period_us":20005}: the
-// moment the line ended in local time with its offset from UTC (minutes), Hz to three
-// decimals, the value text as the integer it is.
-std::string FrequencyMessage(plat::TDateTime when, int utcOffsetMinutes, const std::string& value,
-                             double frequency);
-
-// The local zone's offset at a moment, asked of the system once a local minute: the
-// zone's rules change the offset only at the start of a minute.
-class OffsetCache {
- public:
-  int At(plat::TDateTime local);
-
- private:
-  double minute_ = -1;
-  int offset_ = 0;
-};
-
-// "recording", "waiting for device", "stopped".
-const char* StatusText(RecordingStatus status);
-// The status as published: its text, and why when the recording ended by itself
-// ("stopped: the other end of /dev/pts/4 closed; ...").
-std::string StatusMessage(RecordingStatus status, const std::string& why);
-// The state once the recorder is gone, as said at its end or by the broker for it.
-inline constexpr char kOfflineText[] = "offline";
 
 // `text` as one topic level: "/", "+", "#" and control characters become "_".
 std::string TopicLevel(const std::string& text);

@@ -15,6 +15,8 @@
 #include <thread>
 #include <utility>
 
+#include "formats/messages.h"
+#include "platform/passwordfile.h"
 #include "publish/mqttmessages.h"
 #include "publish/outbox.h"
 
@@ -120,7 +122,7 @@ struct MqttPublisher::Session {
   uint64_t droppedBefore = 0;                         // the drop count at the last connection
   RecordingStatus status = RecordingStatus::Stopped;  // the last one taken
   std::string statusWhy;                              // and why, when it ended by itself
-  OffsetCache offsets;
+  formats::OffsetCache offsets;
   SteadyClock::time_point nextService;  // incoming data is due to be read
   bool resync = false;                  // after connecting: discovery and the state, retained
   std::string refusal;                  // the broker's reason for refusing the connection
@@ -171,13 +173,14 @@ void MqttPublisher::Session::Configure() {
   mosquitto_log_callback_set(mosq, &Session::OnLog);
   mosquitto_int_option(mosq, MOSQ_OPT_TCP_NODELAY, 1);  // each value leaves at once
   mosquitto_int_option(mosq, MOSQ_OPT_SEND_MAXIMUM, static_cast<int>(kInFlight) + 2);
-  const std::string offline = kOfflineText;
+  const std::string offline = formats::kOfflineText;
   if (mosquitto_will_set(mosq, statusTopic.c_str(), static_cast<int>(offline.size()),
                          offline.data(), 1, true) != MOSQ_ERR_SUCCESS)
     Fail("the topic \"" + options.topic + "\" is not valid.");
   if (!options.user.empty()) {
     std::string password;
-    if (!options.passwordFile.empty()) password = ReadPasswordFile(options.passwordFile);
+    if (!options.passwordFile.empty())
+      password = plat::ReadPasswordFile(options.passwordFile, "MQTT");
     int rc = mosquitto_username_pw_set(mosq, options.user.c_str(),
                                        options.passwordFile.empty() ? nullptr : password.c_str());
     Wipe(password);  // the library keeps its own copy for the connection
@@ -293,7 +296,7 @@ void MqttPublisher::Session::Send() {
         Publish(AnalysisDiscoveryTopic(options.topic, sensor),
                 AnalysisDiscoveryMessage(options.topic, sensor), 1, true);
     }
-    Publish(statusTopic, StatusMessage(status, statusWhy), 1, true);
+    Publish(statusTopic, formats::StatusMessage(status, statusWhy), 1, true);
   }
   for (int n = 0; n < kBurst && link == Link::Up && !mosquitto_want_write(mosq) && WindowOpen();
        ++n) {
@@ -311,10 +314,10 @@ void MqttPublisher::Session::SendEntry(const OutboxEntry& e) {
   if (e.isStatus) {
     status = e.status;
     statusWhy = e.why;
-    Publish(statusTopic, StatusMessage(status, statusWhy), 1, true);
+    Publish(statusTopic, formats::StatusMessage(status, statusWhy), 1, true);
     return;
   }
-  std::string payload = FrequencyMessage(e.when, offsets.At(e.when), e.value, e.frequency);
+  std::string payload = formats::FrequencyMessage(e.when, offsets.At(e.when), e.value, e.frequency);
   int mid = 0;
   int rc = mosquitto_publish(mosq, &mid, valueTopic.c_str(), static_cast<int>(payload.size()),
                              payload.data(), 1, false);
@@ -367,7 +370,7 @@ void MqttPublisher::Session::Finish() {
   }
   TellUnpublished();
   if (link != Link::Up) return;
-  const std::string offline = kOfflineText;
+  const std::string offline = formats::kOfflineText;
   Publish(statusTopic, offline, 1, true, &offlineMid);
   while (link == Link::Up && !offlineDone && SteadyClock::now() < deadline) Loop(milliseconds(10));
   mosquitto_disconnect(mosq);

@@ -1,8 +1,6 @@
 #include "publish/mqttsettings.h"
 
-#include <fstream>
 #include <iterator>
-#include <stdexcept>
 
 #include "platform/sysinfo.h"
 #include "publish/mqttmessages.h"
@@ -64,14 +62,4 @@ bool ParseBrokerAddress(const std::string& text, std::string& host, int& port) {
   host = h;
   port = number;
   return true;
-}
-
-std::string ReadPasswordFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string password;
-  if (in) std::getline(in, password);
-  if (in.bad() || (in.fail() && !in.eof()))
-    throw std::runtime_error("MQTT: the password file " + path + " cannot be read.");
-  if (!password.empty() && password.back() == '\r') password.pop_back();
-  return password;
 }

@@ -41,7 +41,3 @@ MqttOptions ReadMqttSettings(const plat::IniFile& ini);
 // "host", "host:port" or "[v6 address]:port"; false for anything else (an empty host, a
 // port that is not 1 to 65535).
 bool ParseBrokerAddress(const std::string& text, std::string& host, int& port);
-
-// The password: the first line of the file, without its line end. Raises
-// std::runtime_error naming the file (never its content) when it cannot be read.
-std::string ReadPasswordFile(const std::string& path);

@@ -100,6 +100,33 @@ double Accumulate(double start, double step, int times) {
   return v;
 }
 
+// The outputs' figures: "." always, and the decimal nearest to the stored value, so that
+// an exact half goes to the even neighbour where the window's text rounds it away.
+TEST_F(NumberText, FiguresOfTheOutputsIgnoreTheSeparatorAndKeepExactHalvesEven) {
+  const struct {
+    double value;
+    int decimals;
+    const char* text;
+  } cases[] = {
+      {1e6 / 20005, 3, "49.988"},
+      {50, 6, "50.000000"},
+      {0.125, 2, "0.12"},  // an exact half: to the even digit
+      {0.375, 2, "0.38"},
+      {-0.125, 2, "-0.12"},
+      {-0.0004, 3, "-0.000"},  // the sign stays, as the tool has always printed it
+      {-161.0, 1, "-161.0"},
+      {2.5, 0, "2"},
+      {1e20, 2, "100000000000000000000.00"},
+  };
+  for (const char separator : {'.', ','}) {
+    plat::SetDecimalSeparator(separator);
+    for (const auto& c : cases)
+      EXPECT_EQ(plat::FixedDecimals(c.value, c.decimals), c.text) << c.value;
+    EXPECT_EQ(plat::ExactNumber(1e6 / 20005), "49.98750312421895");
+    EXPECT_EQ(plat::ExactNumber(50), "50");
+  }
+}
+
 TEST_F(NumberText, GeneralFormHasFifteenDigitsWithoutTrailingZeros) {
   const struct {
     double value;

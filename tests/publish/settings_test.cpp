@@ -120,28 +120,4 @@ TEST(MqttSettings, BrokerAddress) {
   }
 }
 
-TEST(MqttSettings, PasswordIsTheFilesFirstLine) {
-  TempDir dir;
-  dir.Write("unix", "s3cret pass\nsecond line\n");
-  dir.Write("dos", "s3cret pass\r\n");
-  dir.Write("bare", "s3cret pass");
-  dir.Write("empty", "");
-  EXPECT_EQ(ReadPasswordFile(dir.File("unix")), "s3cret pass");
-  EXPECT_EQ(ReadPasswordFile(dir.File("dos")), "s3cret pass");
-  EXPECT_EQ(ReadPasswordFile(dir.File("bare")), "s3cret pass");
-  EXPECT_EQ(ReadPasswordFile(dir.File("empty")), "");
-}
-
-TEST(MqttSettings, PasswordFileThatCannotBeRead) {
-  TempDir dir;
-  for (const std::string& path : {dir.File("missing"), dir.path.string()}) {
-    try {
-      ReadPasswordFile(path);
-      ADD_FAILURE() << path;
-    } catch (const std::runtime_error& e) {
-      EXPECT_EQ(std::string(e.what()), "MQTT: the password file " + path + " cannot be read.");
-    }
-  }
-}
-
 }  // namespace

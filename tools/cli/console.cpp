@@ -23,7 +23,12 @@ std::string OneLine(const std::string& text) {
 }
 
 void StderrDialogs::ShowMessage(const std::string& text) {
-  const std::string line = (file_.empty() ? "" : file_ + ": ") + OneLine(text) + "\n";
+  std::string line = (file_.empty() ? "" : file_ + ": ") + OneLine(text);
+  if (lines_) {
+    lines_->push_back(std::move(line));
+    return;
+  }
+  line += '\n';
   std::fwrite(line.data(), 1, line.size(), err_);
 }
 

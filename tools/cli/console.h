@@ -37,6 +37,9 @@ inline constexpr const char* kNoStartMessage =
 class StderrDialogs : public plat::Dialogs {
  public:
   explicit StderrDialogs(std::FILE* err = stderr) : err_(err) {}
+  // The lines are kept in `lines` instead (without their line ends), for a caller that
+  // shows them elsewhere.
+  explicit StderrDialogs(std::vector<std::string>& lines) : err_(nullptr), lines_(&lines) {}
   void SetFile(const std::string& file) { file_ = file; }
   void ShowMessage(const std::string& text) override;
   bool Confirm(const std::string& caption, const std::string& text) override;
@@ -44,6 +47,7 @@ class StderrDialogs : public plat::Dialogs {
 
  private:
   std::FILE* err_;
+  std::vector<std::string>* lines_ = nullptr;
   std::string file_;
 };
 

@@ -1,18 +1,20 @@
 #include "tools/cli/stats.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
+#include "formats/messages.h"
 #include "live/decode.h"
 #include "platform/extended.h"
+#include "platform/numtext.h"
 
 namespace cli {
 
 namespace {
 
-constexpr int kHzDecimals = 6;
 constexpr int64_t kUnixEpochDay = 25569;  // 1970-01-01 as a date-time value
+using formats::kHzDecimals;
+using plat::FixedDecimals;
 
 struct Column {
   const char* title;
@@ -42,9 +44,17 @@ int64_t LocalSeconds(const LogStart& start) {
          m * 60 + s;
 }
 
-std::vector<std::string> Cells(const LogFigures& f) {
+}  // namespace
+
+std::vector<std::string> FiguresTitles() {
+  std::vector<std::string> titles;
+  for (const Column& c : kColumns) titles.push_back(c.title);
+  return titles;
+}
+
+std::vector<std::string> FiguresCells(const LogFigures& f) {
   // Without values there is no range, mean or step to show.
-  auto hz = [&](double v) { return f.count > 0 ? Fixed(v, kHzDecimals) : std::string(); };
+  auto hz = [&](double v) { return f.count > 0 ? FixedDecimals(v, kHzDecimals) : std::string(); };
   return {f.file,
           f.start,
           f.end,
@@ -55,10 +65,8 @@ std::vector<std::string> Cells(const LogFigures& f) {
           hz(f.stddev),
           std::to_string(f.outsideNarrow),
           std::to_string(f.outsideWide),
-          f.count > 1 ? Fixed(f.maxStep, kHzDecimals) : std::string()};
+          f.count > 1 ? FixedDecimals(f.maxStep, kHzDecimals) : std::string()};
 }
-
-}  // namespace
 
 std::string CsvField(const std::string& text) {
   if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
@@ -120,18 +128,10 @@ LogFigures FiguresOfLog(const std::string& path, const std::string& name, StartT
   return sink.Figures(zone, marks.marks);
 }
 
-std::string Fixed(double value, int decimals) {
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
-  return std::string(buf, r.ptr);
-}
-
 std::string FiguresTable(const std::vector<LogFigures>& rows) {
   std::vector<std::vector<std::string>> cells;
-  std::vector<std::string> titles;
-  for (const Column& c : kColumns) titles.push_back(c.title);
-  cells.push_back(titles);
-  for (const LogFigures& f : rows) cells.push_back(Cells(f));
+  cells.push_back(FiguresTitles());
+  for (const LogFigures& f : rows) cells.push_back(FiguresCells(f));
   size_t width[kColumnCount] = {};
   for (const auto& row : cells)
     for (size_t c = 0; c < kColumnCount; ++c) width[c] = std::max(width[c], row[c].size());
@@ -154,7 +154,7 @@ std::string FiguresCsv(const std::vector<LogFigures>& rows) {
   for (size_t c = 0; c < kColumnCount; ++c) out += (c ? "," : "") + std::string(kColumns[c].title);
   out += "\n";
   for (const LogFigures& f : rows) {
-    const std::vector<std::string> cells = Cells(f);
+    const std::vector<std::string> cells = FiguresCells(f);
     for (size_t c = 0; c < kColumnCount; ++c) out += (c ? "," : "") + CsvField(cells[c]);
     out += "\n";
   }

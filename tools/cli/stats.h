@@ -55,6 +55,10 @@ class FiguresSink : public LogSink {
 LogFigures FiguresOfLog(const std::string& path, const std::string& name, StartTimeAsker& asker,
                         analysis::Zone zone, analysis::LogMarks& marks);
 
+// The table's column titles, and a log's cells under them (as the table shows them).
+std::vector<std::string> FiguresTitles();
+std::vector<std::string> FiguresCells(const LogFigures& f);
+
 // Rows of the table: the header, then one row per log, columns aligned.
 std::string FiguresTable(const std::vector<LogFigures>& rows);
 // The same as comma-separated values with a header line.
@@ -62,8 +66,5 @@ std::string FiguresCsv(const std::vector<LogFigures>& rows);
 
 // A field of a CSV line: quoted when it holds a comma, a quote or a line end.
 std::string CsvField(const std::string& text);
-
-// A number with `decimals` decimals and a "." whatever the locale.
-std::string Fixed(double value, int decimals);
 
 }  // namespace cli

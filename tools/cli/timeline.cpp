@@ -10,7 +10,8 @@
 #include "analysis/logset.h"
 #include "analysis/quality.h"
 #include "chart/chartexport.h"
-#include "tools/cli/csvout.h"
+#include "formats/messages.h"
+#include "platform/numtext.h"
 #include "tools/cli/overview.h"
 #include "tools/cli/stats.h"
 #include "tools/cli/tool.h"
@@ -19,8 +20,9 @@ namespace cli {
 
 namespace {
 
-constexpr int kHzDecimals = 6;
-constexpr int kSecondDecimals = 6;
+using formats::kHzDecimals;
+using formats::kSecondDecimals;
+using plat::FixedDecimals;
 
 analysis::Zone ZoneOf(const Options& o) {
   return o.utcOffset ? analysis::Zone::Fixed(*o.utcOffset) : analysis::Zone::System();
@@ -79,13 +81,14 @@ class EventsSink : public analysis::TimelineSink {
   analysis::EventDetector detector_;
 };
 
-// Each value as a line of CSV or of InfluxDB line protocol, written in blocks.
+// Each value as a line of CSV or of InfluxDB line protocol, written in blocks to `out`,
+// or to `into` when that is given.
 class LinesSink : public analysis::TimelineSink {
  public:
-  LinesSink(const Options& o, analysis::Zone& zone, std::FILE* out)
-      : influx_(o.csvFormat == "influx"), clock_(zone), out_(out) {
+  LinesSink(const Options& o, analysis::Zone& zone, std::FILE* out, std::string* into = nullptr)
+      : influx_(o.csvFormat == "influx"), clock_(zone), out_(out), into_(into) {
     if (!influx_) {
-      buffer_ = kCsvHeader;
+      buffer_ = "time,period_us,frequency_hz\n";
       return;
     }
     prefix_ = InfluxName(o.measurement, false);
@@ -101,7 +104,10 @@ class LinesSink : public analysis::TimelineSink {
   }
   void Missing(int64_t, int64_t) override {}
   bool Flush() {
-    ok_ = std::fwrite(buffer_.data(), 1, buffer_.size(), out_) == buffer_.size() && ok_;
+    if (into_)
+      into_->append(buffer_);
+    else
+      ok_ = std::fwrite(buffer_.data(), 1, buffer_.size(), out_) == buffer_.size() && ok_;
     buffer_.clear();
     return ok_;
   }
@@ -160,7 +166,7 @@ class LinesSink : public analysis::TimelineSink {
     int32_t& of = periods_[size_t(period) % periods_.size()];
     if (of != period || text.empty()) {
       of = period;
-      text = ExactNumber(hz);
+      text = plat::ExactNumber(hz);
     }
     return text;
   }
@@ -168,6 +174,7 @@ class LinesSink : public analysis::TimelineSink {
   bool influx_;
   analysis::IsoClock clock_;
   std::FILE* out_;
+  std::string* into_;
   std::string prefix_, buffer_;
   std::vector<std::string> numbers_ = std::vector<std::string>(1024);
   std::vector<int32_t> periods_ = std::vector<int32_t>(1024, -1);
@@ -191,6 +198,14 @@ int CsvCommand(const Options& o, StderrDialogs& dialogs, std::FILE* out) {
   const bool ok = ReadLogs(o, dialogs, sink);
   const bool written = sink.Flush();
   return std::fflush(out) == 0 && written && ok ? kExitOk : kExitLogFailed;
+}
+
+bool CsvText(const Options& o, StderrDialogs& dialogs, std::string& text) {
+  analysis::Zone zone = ZoneOf(o);
+  LinesSink sink(o, zone, nullptr, &text);
+  const bool ok = ReadLogs(o, dialogs, sink);
+  sink.Flush();
+  return ok;
 }
 
 std::string TableText(const std::vector<std::string>& titles,
@@ -233,52 +248,58 @@ int GridTimeCommand(const Options& o, StderrDialogs& dialogs, std::FILE* out) {
   double least = 0, greatest = 0;
   for (const analysis::GridTimeSpan& s : sink.spans) {
     rows.push_back({analysis::IsoTime(s.start, zone), analysis::IsoTime(s.end, zone),
-                    std::to_string(s.Seconds()), Fixed(s.deviation, kSecondDecimals),
-                    Fixed(s.minDeviation, kSecondDecimals),
-                    Fixed(s.maxDeviation, kSecondDecimals)});
+                    std::to_string(s.Seconds()), FixedDecimals(s.deviation, kSecondDecimals),
+                    FixedDecimals(s.minDeviation, kSecondDecimals),
+                    FixedDecimals(s.maxDeviation, kSecondDecimals)});
     least = rows.size() == 1 ? s.minDeviation : std::min(least, s.minDeviation);
     greatest = rows.size() == 1 ? s.maxDeviation : std::max(greatest, s.maxDeviation);
     seconds += s.Seconds();
     total.Add(s.deviation);
   }
   if (!rows.empty())
-    rows.push_back({"all", "", std::to_string(seconds), Fixed(total.Value(), kSecondDecimals),
-                    Fixed(least, kSecondDecimals), Fixed(greatest, kSecondDecimals)});
+    rows.push_back(
+        {"all", "", std::to_string(seconds), FixedDecimals(total.Value(), kSecondDecimals),
+         FixedDecimals(least, kSecondDecimals), FixedDecimals(greatest, kSecondDecimals)});
   const std::string text =
       TableText({"start", "end", "seconds", "deviation_s", "min_deviation_s", "max_deviation_s"},
                 rows, 2, o.csv);
   return Written(out, text, ok);
 }
 
-int QualityCommand(const Options& o, StderrDialogs& dialogs, std::FILE* out) {
+bool QualityTable(const Options& o, StderrDialogs& dialogs, Table& table) {
   analysis::Zone zone = ZoneOf(o);
   const analysis::QualityBy by = o.by == "month" ? analysis::QualityBy::Month
                                  : o.by == "all" ? analysis::QualityBy::All
                                                  : analysis::QualityBy::Day;
   analysis::QualityAccumulator quality(*analysis::ProfileNamed(o.profile), by, zone);
   const bool ok = ReadLogs(o, dialogs, quality);
-  std::vector<std::vector<std::string>> rows;
+  table.titles = {"period",    "values",       "gaps_s",       "overlaps_s", "mean_hz",
+                  "stddev_hz", "min_hz",       "max_hz",       "p01_hz",     "p05_hz",
+                  "p10_hz",    "p90_hz",       "p95_hz",       "p99_hz",     "below_s",
+                  "above_s",   "beyond_max_s", "not_restored", "gridtime_s"};
+  table.rows.clear();
   for (const analysis::QualityRow& r : quality.Rows()) {
     std::vector<std::string> row{r.period,
                                  std::to_string(r.values),
                                  std::to_string(r.gaps),
                                  std::to_string(r.overlaps),
-                                 Fixed(r.mean, kHzDecimals),
-                                 Fixed(r.stddev, kHzDecimals),
-                                 Fixed(r.min, kHzDecimals),
-                                 Fixed(r.max, kHzDecimals)};
-    for (double p : r.percentile) row.push_back(Fixed(p, kHzDecimals));
+                                 FixedDecimals(r.mean, kHzDecimals),
+                                 FixedDecimals(r.stddev, kHzDecimals),
+                                 FixedDecimals(r.min, kHzDecimals),
+                                 FixedDecimals(r.max, kHzDecimals)};
+    for (double p : r.percentile) row.push_back(FixedDecimals(p, kHzDecimals));
     for (int64_t n : {r.below, r.above, r.beyondMax, r.notRestored})
       row.push_back(std::to_string(n));
-    row.push_back(Fixed(r.gridTime, kSecondDecimals));
-    rows.push_back(row);
+    row.push_back(FixedDecimals(r.gridTime, kSecondDecimals));
+    table.rows.push_back(row);
   }
-  const std::string text =
-      TableText({"period", "values", "gaps_s", "overlaps_s", "mean_hz", "stddev_hz", "min_hz",
-                 "max_hz", "p01_hz", "p05_hz", "p10_hz", "p90_hz", "p95_hz", "p99_hz", "below_s",
-                 "above_s", "beyond_max_s", "not_restored", "gridtime_s"},
-                rows, 1, o.csv);
-  return Written(out, text, ok);
+  return ok;
+}
+
+int QualityCommand(const Options& o, StderrDialogs& dialogs, std::FILE* out) {
+  Table table;
+  const bool ok = QualityTable(o, dialogs, table);
+  return Written(out, TableText(table.titles, table.rows, 1, o.csv), ok);
 }
 
 int EventsCommand(const Options& o, StderrDialogs& dialogs, std::FILE* out) {
@@ -288,13 +309,10 @@ int EventsCommand(const Options& o, StderrDialogs& dialogs, std::FILE* out) {
   analysis::Zone zone = ZoneOf(o);
   std::vector<std::vector<std::string>> rows;
   for (const analysis::FrequencyEvent& e : sink.events)
-    rows.push_back({analysis::IsoTime(e.start, zone), e.drop ? "drop" : "rise",
-                    Fixed(e.startHz, kHzDecimals), Fixed(e.extremeHz, kHzDecimals),
-                    analysis::IsoTime(e.extremeAt, zone), Fixed(e.DeltaMhz(), 3),
-                    Fixed(e.maxRocof, kHzDecimals)});
-  const std::string text = TableText({"start", "direction", "f_start_hz", "extreme_hz",
-                                      "extreme_at", "delta_mhz", "max_rocof_hz_s"},
-                                     rows, 2, o.csv);
+    rows.push_back(formats::EventFields(e, zone));
+  const std::vector<std::string> titles(formats::kEventFieldNames.begin(),
+                                        formats::kEventFieldNames.end());
+  const std::string text = TableText(titles, rows, 2, o.csv);
   return Written(out, text, ok);
 }
 

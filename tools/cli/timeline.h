@@ -11,10 +11,20 @@
 
 namespace cli {
 
+// A command's table: the titles of its columns and its rows of cells, as printed.
+struct Table {
+  std::vector<std::string> titles;
+  std::vector<std::vector<std::string>> rows;
+};
+
 int GridTimeCommand(const Options& o, StderrDialogs& dialogs, std::FILE* out);
 int QualityCommand(const Options& o, StderrDialogs& dialogs, std::FILE* out);
 int EventsCommand(const Options& o, StderrDialogs& dialogs, std::FILE* out);
 int CsvCommand(const Options& o, StderrDialogs& dialogs, std::FILE* out);
+// The quality command's table and the csv command's text, for a caller that shows them
+// itself; false when a log failed (told through `dialogs`).
+bool QualityTable(const Options& o, StderrDialogs& dialogs, Table& table);
+bool CsvText(const Options& o, StderrDialogs& dialogs, std::string& text);
 int OverviewCommand(const Options& o, StderrDialogs& dialogs);
 
 // Rows under titles: aligned columns (the first `leftColumns` to the left, the rest to the

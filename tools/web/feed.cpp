@@ -4,25 +4,12 @@
 #include <utility>
 
 #include "platform/datetime.h"
-#include "platform/sysinfo.h"
 
 namespace web {
 
-namespace {
-// A JSON string with its quotes; the texts put here are the program's own.
-std::string Quoted(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    if (static_cast<unsigned char>(c) >= 0x20) out += c;
-  }
-  return out + "\"";
-}
-}  // namespace
-
 Feed::Feed(std::string port, size_t capacity)
     : port_(std::move(port)), capacity_(std::max<size_t>(capacity, 1)) {
-  status_ = StatusMessage(RecordingStatus::Stopped);
+  status_ = formats::StatusJson(RecordingStatus::Stopped, port_, plat::Now());
 }
 
 void Feed::ValueAccepted(plat::TDateTime when, const std::string& value, double frequency) {
@@ -36,7 +23,7 @@ void Feed::ValueAccepted(plat::TDateTime when, const std::string& value, double 
 }
 
 std::string Feed::FrequencyText(const Value& v) {
-  return FrequencyMessage(v.when, v.utcOffsetMinutes, v.line, v.frequency);
+  return formats::FrequencyMessage(v.when, v.utcOffsetMinutes, v.line, v.frequency);
 }
 
 FeedMessage Feed::MessageOf(const Entry& e) {
@@ -44,20 +31,8 @@ FeedMessage Feed::MessageOf(const Entry& e) {
   return {e.id, e.type, e.data};
 }
 
-// {"status":"waiting for device","since":"2024-03-15T14:03:27+01:00","text":"waiting for
-// /dev/ttyUSB0 since 14:03:27"}: the word the MQTT status carries, and the page's text.
-std::string Feed::StatusMessage(RecordingStatus status) const {
-  plat::TDateTime now = plat::Now();
-  std::string word = StatusText(status);
-  std::string text = status == RecordingStatus::WaitingForDevice
-                         ? "waiting for " + port_ + " since " + plat::TimeToStr(now)
-                         : word;
-  return "{\"status\":" + Quoted(word) + ",\"since\":" + Quoted(plat::IsoLocalTime(now)) +
-         ",\"text\":" + Quoted(text) + "}";
-}
-
 void Feed::StatusChanged(RecordingStatus status) {
-  std::string message = StatusMessage(status);
+  std::string message = formats::StatusJson(status, port_, plat::Now());
   std::lock_guard<std::mutex> lock(mutex_);
   status_ = message;
   Entry& e = NextEntry();

@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "formats/messages.h"
 #include "live/recordingobserver.h"
-#include "publish/mqttmessages.h"
 
 namespace web {
 
@@ -98,11 +98,10 @@ class Feed : public RecordingObserver {
   Entry& NextEntry();
   uint64_t FirstKept() const;  // the id of the oldest message kept (under the lock)
   void WakeReaders();
-  std::string StatusMessage(RecordingStatus status) const;
 
   const std::string port_;
   const size_t capacity_;
-  OffsetCache offsets_;  // the recorder's thread's own
+  formats::OffsetCache offsets_;  // the recorder's thread's own
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;    // the readers

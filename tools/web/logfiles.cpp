@@ -1,7 +1,6 @@
 #include "tools/web/logfiles.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <exception>
 
 #include "chart/pngfile.h"
@@ -12,7 +11,6 @@
 #include "tools/cli/render.h"
 #include "tools/cli/stats.h"
 #include "tools/cli/timeline.h"
-#include "tools/cli/tool.h"
 
 namespace web {
 
@@ -41,63 +39,20 @@ class QuietDialogs : public plat::Dialogs {
   std::string first;
 };
 
-std::string Contents(std::FILE* file) {
-  std::fflush(file);
-  std::rewind(file);
+// The options of a tool command over one log, as its command line without options
+// gives them (a log's path is never taken for an option here).
+cli::Options ToolOptions(cli::Command command, const fs::path& log) {
+  cli::Options o;
+  o.command = command;
+  o.logs = {log.string()};
+  return o;
+}
+
+// What a command said of a log that failed it: its lines, or a word when it said none.
+std::string Said(const std::vector<std::string>& lines) {
   std::string text;
-  char buffer[8192];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
-  return text;
-}
-
-std::vector<std::string> SplitCsvLine(const std::string& line) {
-  // The tool's fields hold no quotes but a file name may: "a,b" is one field.
-  std::vector<std::string> cells(1);
-  bool quoted = false;
-  for (size_t i = 0; i < line.size(); ++i) {
-    char c = line[i];
-    if (c == '"') {
-      if (quoted && i + 1 < line.size() && line[i + 1] == '"') {
-        cells.back() += '"';
-        ++i;
-      } else {
-        quoted = !quoted;
-      }
-    } else if (c == ',' && !quoted) {
-      cells.emplace_back();
-    } else {
-      cells.back() += c;
-    }
-  }
-  return cells;
-}
-
-// What tavrolin-tool prints for a command over one log, made by the tool's own command;
-// its messages (lines it cannot take) are kept from the recorder's standard error.
-bool ToolText(const std::vector<std::string>& args,
-              int (*command)(const cli::Options&, cli::StderrDialogs&, std::FILE*),
-              std::string& text, std::string& error) {
-  const cli::ParseResult parsed = cli::ParseOptions(args);
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  if (!parsed.error.empty() || !out || !err) {
-    if (out) std::fclose(out);
-    if (err) std::fclose(err);
-    error = parsed.error.empty() ? "no room for the output" : parsed.error;
-    return false;
-  }
-  QuietDialogs quiet;
-  cli::StderrDialogs dialogs(err);
-  const bool ok = command(parsed.options, dialogs, out) == cli::kExitOk;
-  text = Contents(out);
-  if (!ok) {
-    error = Contents(err);
-    while (!error.empty() && error.back() == '\n') error.pop_back();
-    if (error.empty()) error = "cannot be read";
-  }
-  std::fclose(out);
-  std::fclose(err);
-  return ok;
+  for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+  return text.empty() ? "cannot be read" : text;
 }
 
 }  // namespace
@@ -200,11 +155,9 @@ TableRow LogProducts::Stats(const fs::path& log) {
   try {
     cli::GivenStartTime asker(std::nullopt);
     analysis::LogMarks marks;
-    const std::string csv = cli::FiguresCsv({cli::FiguresOfLog(
-        log.string(), log.filename().string(), asker, analysis::Zone::System(), marks)});
-    const size_t end = csv.find('\n');
-    row.header = SplitCsvLine(csv.substr(0, end));
-    row.cells = SplitCsvLine(csv.substr(end + 1, csv.find('\n', end + 1) - end - 1));
+    row.header = cli::FiguresTitles();
+    row.cells = cli::FiguresCells(cli::FiguresOfLog(log.string(), log.filename().string(), asker,
+                                                    analysis::Zone::System(), marks));
   } catch (const std::exception& e) {
     row.error = cli::OneLine(e.what());
   }
@@ -216,7 +169,13 @@ TableRow LogProducts::Stats(const fs::path& log) {
 }
 
 bool LogProducts::Csv(const fs::path& log, std::string& text, std::string& error) {
-  return ToolText({"csv", log.string()}, &cli::CsvCommand, text, error);
+  QuietDialogs quiet;
+  std::vector<std::string> said;
+  cli::StderrDialogs dialogs(said);
+  text.clear();
+  if (cli::CsvText(ToolOptions(cli::Command::Csv, log), dialogs, text)) return true;
+  error = Said(said);
+  return false;
 }
 
 TableRow LogProducts::Quality(const fs::path& log) {
@@ -228,13 +187,16 @@ TableRow LogProducts::Quality(const fs::path& log) {
     if (it != quality_.end() && it->second.version == *version) return it->second.row;
   }
   TableRow row;
-  std::string csv;
-  if (ToolText({"quality", log.string(), "--csv"}, &cli::QualityCommand, csv, row.error)) {
+  QuietDialogs quiet;
+  std::vector<std::string> said;
+  cli::StderrDialogs dialogs(said);
+  cli::Table table;
+  if (cli::QualityTable(ToolOptions(cli::Command::Quality, log), dialogs, table)) {
+    row.header = table.titles;
     // The log's first day: a log ends at midnight, so it has one.
-    const size_t end = csv.find('\n');
-    row.header = SplitCsvLine(csv.substr(0, end));
-    if (end != std::string::npos && end + 1 < csv.size())
-      row.cells = SplitCsvLine(csv.substr(end + 1, csv.find('\n', end + 1) - end - 1));
+    if (!table.rows.empty()) row.cells = table.rows.front();
+  } else {
+    row.error = Said(said);
   }
   if (version) {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "publish/mqttsettings.h"
+#include "platform/passwordfile.h"
 #include "tools/web/logfiles.h"
 #include "tools/web/pages.h"
 #include "tools/web/webserver.h"
@@ -272,7 +272,7 @@ WebServer::WebServer(const HttpOptions& options, Feed& feed, const std::string& 
     : impl_(std::make_unique<Impl>(options, feed, folder, host)) {
   const std::string where = options.address + ":" + std::to_string(options.port);
   if (!options.passwordFile.empty()) {
-    std::string password = ReadPasswordFile(options.passwordFile);
+    std::string password = plat::ReadPasswordFile(options.passwordFile, "web page");
     if (password.empty())
       throw std::runtime_error("web page: the password file " + options.passwordFile +
                                " holds no password.");
