@@ -18,7 +18,7 @@ unset DISPLAY WAYLAND_DISPLAY
 
 # The programs built for Windows: the Qt-free tests and the tools.
 windows_targets=(platform_tests serial_test serial_comport_test chart_tests live_core_tests
-                 replay_core_tests publish_core_tests cli_tests analysis_tests gridwatch_tests
+                 replay_core_tests formats_tests publish_core_tests cli_tests analysis_tests gridwatch_tests
                  tavrolin-tool tavrolin_record_test tavrolin-record regional_settings_test)
 
 mkdir -p "$build"
