@@ -676,6 +676,41 @@ TEST_F(LiveCore, TheLogReachesTheSystemAtEveryTick) {
   EXPECT_EQ(dir.Read(kLog), std::string(kHeader) + "20000\r\n19990\r\n20010\r\n");
 }
 
+// A folder removed under the recorder: the log ends at the next Tick, told once; every
+// Tick after it tries a new log in vain and says nothing more; once the folder is back,
+// the loss is told and the values go on in a new log.
+TEST_F(LiveCore, AFolderThatIsGoneIsToldOnceAndTriedAgainAtEachTick) {
+  const std::string folder = dir.File("logs");
+  std::filesystem::create_directory(folder);
+  live.SetLogFolder(folder);
+  StartPrimed();
+  Receive("20000\r\n19990\r\n");
+  live.Tick();
+  std::filesystem::remove_all(folder);
+  Receive("20010\r\n");
+  live.Tick();
+  ASSERT_EQ(view.reports.size(), 1u);
+  EXPECT_NE(view.reports[0].find("(the log is no longer in its folder)"), std::string::npos)
+      << view.reports[0];
+  for (int second = 30; second < 40; ++second) {
+    At(14, 3, second);
+    Receive("19990\r\n");
+    live.Tick();
+    EXPECT_FALSE(std::filesystem::exists(folder)) << "tried, never made";
+  }
+  EXPECT_EQ(view.reports.size(), 1u) << view.reports.back();
+  std::filesystem::create_directory(folder);
+  At(14, 3, 41);
+  live.Tick();
+  ASSERT_EQ(view.reports.size(), 2u);
+  EXPECT_EQ(view.reports[1],
+            "11 values could not be written between 14:03:27 and 14:03:41: "
+            "the log is no longer in its folder");
+  Receive("20000\r\n");
+  live.Stop();
+  EXPECT_EQ(dir.Read("logs/NetzLog_20240315_140341.txt"), "15.03.2024 14:03:41\r\n20000\r\n");
+}
+
 // A program killed between two ticks leaves a log that ends on a whole line.
 TEST_F(LiveCore, TheSystemIsGivenWholeLinesOnly) {
   StartPrimed();

@@ -23,6 +23,7 @@
 #include <mutex>
 #include <thread>
 
+#include "tests/support/casename.h"
 #include "tests/support/mqttbroker.h"
 #include "tests/support/otherterminal.h"
 #include "tests/support/tempdir.h"
@@ -449,118 +450,134 @@ std::vector<std::string> NamesOfTheNextSeconds(int seconds) {
 }
 
 // A log is only ever the recorder's own: never emptied, shared or removed when another
-// file had the name, and the folder and port are the ones named at the start.
-TEST_F(RecordProgram, FileRules) {
-  struct Case {
-    const char* name;
-    std::function<void()> run;
-  } cases[] = {
-      {"a name taken in the same second",
-       [&] {
-         std::vector<std::string> taken = NamesOfTheNextSeconds(10);
-         for (const std::string& name : taken) std::ofstream(logs + "/" + name) << "foreign\r\n";
-         Device device(dir.File("meter"));
-         Recorder rec({dir.File("meter"), "--dir", logs});
-         ASSERT_TRUE(rec.WaitFor("recording from")) << rec.Err();
-         ASSERT_TRUE(device.Send(10));
-         ASSERT_TRUE(LoggedValues(9)) << rec.Err();
-         rec.Signal(SIGTERM);
-         EXPECT_EQ(rec.Wait(), 0) << rec.Err();
-         for (const std::string& name : taken) EXPECT_EQ(ReadLog(name), "foreign\r\n") << name;
-         std::vector<std::string> own;
-         for (const std::string& name : LogNames())
-           if (std::find(taken.begin(), taken.end(), name) == taken.end()) own.push_back(name);
-         ASSERT_EQ(own.size(), 1u) << rec.Err();
-         EXPECT_EQ(own[0].substr(own[0].size() - 6), "_2.txt");
-         std::string log = ReadLog(own[0]);
-         EXPECT_EQ(log.substr(log.find('\n') + 1), device.Sent().substr(7));
-       }},
-      {"a second recorder on the same port",
-       [&] {
-         Device device(dir.File("meter"));
-         Recorder first({dir.File("meter"), "--dir", logs});
-         ASSERT_TRUE(first.WaitFor("recording from")) << first.Err();
-         ASSERT_TRUE(device.Send(10));
-         Recorder second({dir.File("meter"), "--dir", logs});
-         EXPECT_EQ(second.Wait(), 1) << second.Err();
-         EXPECT_NE(second.Err().find("cannot open the port " + dir.File("meter")),
-                   std::string::npos)
-             << second.Err();
-         ASSERT_TRUE(device.Send(10));
-         ASSERT_TRUE(LoggedValues(19)) << first.Err();
-         first.Signal(SIGTERM);
-         EXPECT_EQ(first.Wait(), 0) << first.Err();
-         EXPECT_EQ(first.Err().find("no longer in its folder"), std::string::npos);
-         EXPECT_EQ(Logged(), device.Sent().substr(7));
-       }},
-      {"two recorders and one folder",
-       [&] {
-         Device a(dir.File("meter-a")), b(dir.File("meter-b"));
-         Recorder ra({dir.File("meter-a"), "--dir", logs});
-         Recorder rb({dir.File("meter-b"), "--dir", logs});
-         ASSERT_TRUE(ra.WaitFor("recording from")) << ra.Err();
-         ASSERT_TRUE(rb.WaitFor("recording from")) << rb.Err();
-         ASSERT_TRUE(a.Send(20));
-         ASSERT_TRUE(b.Send(30));
-         ASSERT_TRUE(LoggedValues(19 + 29)) << ra.Err() << rb.Err();
-         ra.Signal(SIGTERM);
-         rb.Signal(SIGTERM);
-         EXPECT_EQ(ra.Wait(), 0) << ra.Err();
-         EXPECT_EQ(rb.Wait(), 0) << rb.Err();
-         // The first value opens the recorder's second log when it comes in another
-         // second than the start; the values are the last log's.
-         ASSERT_EQ(LogNames().size(), 2u) << ra.Err() << rb.Err();
-         std::string la = ReadLog(LogNames()[0]), lb = ReadLog(LogNames()[1]);
-         la = la.substr(la.find('\n') + 1);
-         lb = lb.substr(lb.find('\n') + 1);
-         if (la.size() > lb.size()) std::swap(la, lb);
-         EXPECT_EQ(la, a.Sent().substr(7));
-         EXPECT_EQ(lb, b.Sent().substr(7));
-       }},
-      {"a folder removed and made again",
-       [&] {
-         Device device(dir.File("meter"));
-         Recorder rec({dir.File("meter"), "--dir", logs});
-         ASSERT_TRUE(rec.WaitFor("recording from")) << rec.Err();
-         ASSERT_TRUE(device.Send(10));
-         ASSERT_TRUE(LoggedValues(9)) << rec.Err();
-         std::filesystem::remove_all(logs);
-         ASSERT_TRUE(device.Send(20));
-         ASSERT_TRUE(rec.WaitFor("(the log is no longer in its folder)")) << rec.Err();
-         // Time for a try or two in vain, which must not be told again: a try leaves no
-         // trace to wait for. On a slow machine there are fewer, and the test holds.
-         std::this_thread::sleep_for(1200ms);
-         std::filesystem::create_directory(logs);
-         ASSERT_TRUE(rec.WaitFor("20 values could not be written between ")) << rec.Err();
-         ASSERT_TRUE(device.Send(5));
-         ASSERT_TRUE(LoggedValues(5)) << rec.Err();
-         rec.Signal(SIGTERM);
-         EXPECT_EQ(rec.Wait(), 0) << rec.Err();
-         EXPECT_EQ(Logged(), device.Sent().substr(30 * 7)) << rec.Err();
-         std::string err = rec.Err();
-         EXPECT_EQ(err.find("(the log is no longer in its folder)"),
-                   err.rfind("(the log is no longer in its folder)"))
-             << "said once\n"
-             << err;
-       }},
-      {"a relative port and folder",
-       [&] {
-         Device device(dir.File("meter"));
-         Recorder rec({"meter", "--dir", "logs"}, dir.path.string());
-         ASSERT_TRUE(rec.WaitFor("recording from " + dir.File("meter"))) << rec.Err();
-         ASSERT_TRUE(device.Send(10));
-         ASSERT_TRUE(LoggedValues(9)) << rec.Err();
-         rec.Signal(SIGTERM);
-         EXPECT_EQ(rec.Wait(), 0) << rec.Err();
-         EXPECT_EQ(Logged(), device.Sent().substr(7)) << rec.Err();
-       }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::filesystem::remove_all(logs);
-    std::filesystem::create_directory(logs);
-    c.run();
-  }
+// file had the name, and the folder and port are the ones named at the start. Each case
+// has a recorder of its own over a fresh folder.
+class FileRules : public RecordProgram {
+ public:
+  void NameTakenInTheSameSecond();
+  void SecondRecorderOnThePort();
+  void TwoRecordersOneFolder();
+  void FolderRemovedAndMadeAgain();
+  void RelativePortAndFolder();
+};
+
+struct FileRule {
+  const char* what;
+  void (FileRules::*run)();
+};
+
+class FileRulesTable : public FileRules, public ::testing::WithParamInterface<FileRule> {};
+
+TEST_P(FileRulesTable, Hold) {
+  (this->*GetParam().run)();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FileRulesTable,
+    ::testing::Values(
+        FileRule{"a name taken in the same second", &FileRules::NameTakenInTheSameSecond},
+        FileRule{"a second recorder on the same port", &FileRules::SecondRecorderOnThePort},
+        FileRule{"two recorders and one folder", &FileRules::TwoRecordersOneFolder},
+        FileRule{"a folder removed and made again", &FileRules::FolderRemovedAndMadeAgain},
+        FileRule{"a relative port and folder", &FileRules::RelativePortAndFolder}),
+    CaseName());
+
+void FileRules::NameTakenInTheSameSecond() {
+  std::vector<std::string> taken = NamesOfTheNextSeconds(10);
+  for (const std::string& name : taken) std::ofstream(logs + "/" + name) << "foreign\r\n";
+  Device device(dir.File("meter"));
+  Recorder rec({dir.File("meter"), "--dir", logs});
+  ASSERT_TRUE(rec.WaitFor("recording from")) << rec.Err();
+  ASSERT_TRUE(device.Send(10));
+  ASSERT_TRUE(LoggedValues(9)) << rec.Err();
+  rec.Signal(SIGTERM);
+  EXPECT_EQ(rec.Wait(), 0) << rec.Err();
+  for (const std::string& name : taken) EXPECT_EQ(ReadLog(name), "foreign\r\n") << name;
+  std::vector<std::string> own;
+  for (const std::string& name : LogNames())
+    if (std::find(taken.begin(), taken.end(), name) == taken.end()) own.push_back(name);
+  ASSERT_EQ(own.size(), 1u) << rec.Err();
+  EXPECT_EQ(own[0].substr(own[0].size() - 6), "_2.txt");
+  std::string log = ReadLog(own[0]);
+  EXPECT_EQ(log.substr(log.find('\n') + 1), device.Sent().substr(7));
+}
+
+void FileRules::SecondRecorderOnThePort() {
+  Device device(dir.File("meter"));
+  Recorder first({dir.File("meter"), "--dir", logs});
+  ASSERT_TRUE(first.WaitFor("recording from")) << first.Err();
+  ASSERT_TRUE(device.Send(10));
+  Recorder second({dir.File("meter"), "--dir", logs});
+  EXPECT_EQ(second.Wait(), 1) << second.Err();
+  EXPECT_NE(second.Err().find("cannot open the port " + dir.File("meter")), std::string::npos)
+      << second.Err();
+  ASSERT_TRUE(device.Send(10));
+  ASSERT_TRUE(LoggedValues(19)) << first.Err();
+  first.Signal(SIGTERM);
+  EXPECT_EQ(first.Wait(), 0) << first.Err();
+  EXPECT_EQ(first.Err().find("no longer in its folder"), std::string::npos);
+  EXPECT_EQ(Logged(), device.Sent().substr(7));
+}
+
+void FileRules::TwoRecordersOneFolder() {
+  Device a(dir.File("meter-a")), b(dir.File("meter-b"));
+  Recorder ra({dir.File("meter-a"), "--dir", logs});
+  Recorder rb({dir.File("meter-b"), "--dir", logs});
+  ASSERT_TRUE(ra.WaitFor("recording from")) << ra.Err();
+  ASSERT_TRUE(rb.WaitFor("recording from")) << rb.Err();
+  ASSERT_TRUE(a.Send(20));
+  ASSERT_TRUE(b.Send(30));
+  ASSERT_TRUE(LoggedValues(19 + 29)) << ra.Err() << rb.Err();
+  ra.Signal(SIGTERM);
+  rb.Signal(SIGTERM);
+  EXPECT_EQ(ra.Wait(), 0) << ra.Err();
+  EXPECT_EQ(rb.Wait(), 0) << rb.Err();
+  // The first value opens the recorder's second log when it comes in another
+  // second than the start; the values are the last log's.
+  ASSERT_EQ(LogNames().size(), 2u) << ra.Err() << rb.Err();
+  std::string la = ReadLog(LogNames()[0]), lb = ReadLog(LogNames()[1]);
+  la = la.substr(la.find('\n') + 1);
+  lb = lb.substr(lb.find('\n') + 1);
+  if (la.size() > lb.size()) std::swap(la, lb);
+  EXPECT_EQ(la, a.Sent().substr(7));
+  EXPECT_EQ(lb, b.Sent().substr(7));
+}
+
+// While the folder is gone, each Tick tries a new log in vain and says nothing; that
+// rule is the live core's own test, with its Ticks counted. Here the program tells the loss
+// once, whatever tries its seconds made, and goes on once the folder is back.
+void FileRules::FolderRemovedAndMadeAgain() {
+  Device device(dir.File("meter"));
+  Recorder rec({dir.File("meter"), "--dir", logs});
+  ASSERT_TRUE(rec.WaitFor("recording from")) << rec.Err();
+  ASSERT_TRUE(device.Send(10));
+  ASSERT_TRUE(LoggedValues(9)) << rec.Err();
+  std::filesystem::remove_all(logs);
+  ASSERT_TRUE(device.Send(20));
+  ASSERT_TRUE(rec.WaitFor("(the log is no longer in its folder)")) << rec.Err();
+  std::filesystem::create_directory(logs);
+  ASSERT_TRUE(rec.WaitFor("20 values could not be written between ")) << rec.Err();
+  ASSERT_TRUE(device.Send(5));
+  ASSERT_TRUE(LoggedValues(5)) << rec.Err();
+  rec.Signal(SIGTERM);
+  EXPECT_EQ(rec.Wait(), 0) << rec.Err();
+  EXPECT_EQ(Logged(), device.Sent().substr(30 * 7)) << rec.Err();
+  std::string err = rec.Err();
+  EXPECT_EQ(err.find("(the log is no longer in its folder)"),
+            err.rfind("(the log is no longer in its folder)"))
+      << "said once\n"
+      << err;
+}
+
+void FileRules::RelativePortAndFolder() {
+  Device device(dir.File("meter"));
+  Recorder rec({"meter", "--dir", "logs"}, dir.path.string());
+  ASSERT_TRUE(rec.WaitFor("recording from " + dir.File("meter"))) << rec.Err();
+  ASSERT_TRUE(device.Send(10));
+  ASSERT_TRUE(LoggedValues(9)) << rec.Err();
+  rec.Signal(SIGTERM);
+  EXPECT_EQ(rec.Wait(), 0) << rec.Err();
+  EXPECT_EQ(Logged(), device.Sent().substr(7)) << rec.Err();
 }
 
 // A limit on the size of files (ulimit -f) is a full disk to the recorder, not its end.
