@@ -18,28 +18,20 @@ void GridWatch::RemoveListener(GridWatchListener* listener) {
   listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
 }
 
-// A log that goes on right after the last line (a new day) continues the span; any other
-// (after a loss, a full disk, a new start, or one that begins before the last line's
-// second) begins a new one.
-void GridWatch::LogStarted(const std::string&, const std::string& header) {
-  int64_t start;
-  try {
-    start = zone_.UtcOfLocal(analysis::LocalSecondsOf(header.substr(0, 10), header.substr(11, 8)));
-  } catch (const std::exception&) {
-    inLog_ = false;  // no time for its values: they are left out
-    Break();
-    return;
-  }
-  if (!inLog_ || start != next_) Break();
+// A log that goes on right after the last value (a new day) continues the span; any
+// other begins a new one, as its first value's second shows.
+void GridWatch::LogStarted(const std::string&, const std::string&) {
   inLog_ = true;
-  next_ = start;
 }
 
-void GridWatch::ValueLogged(const std::string& value, double) {
+void GridWatch::ValueLogged(const std::string& value, double, int64_t utcMs) {
   // As the log is read back: a line of another length takes no second, one that is no
   // period above 0 leaves its second without a value.
   if (!inLog_ || value.size() != 5) return;
-  const int64_t second = next_++;
+  const int64_t second = analysis::FloorDiv(utcMs, 1000);
+  if (second == last_) return;
+  if (second < last_) Break();
+  last_ = second;
   const int32_t period = analysis::PeriodOfLine(value.c_str());
   if (period <= 0) return;
   const double hz = PeriodToFrequency(std::to_string(period));
@@ -60,6 +52,7 @@ void GridWatch::ValueLogged(const std::string& value, double) {
 void GridWatch::StatusChanged(RecordingStatus status) {
   if (status == RecordingStatus::Recording) return;
   inLog_ = false;
+  last_ = INT64_MIN;
   Break();
   if (status == RecordingStatus::Stopped) events_.Finish();  // what is pending is told
 }

@@ -1,7 +1,9 @@
-// The grid analysis of a live recording, value by value on each log's own time (the
-// header's moment + 1 s a line, as tavrolin-tool reads the log): the grid time deviation
-// since the current span began, and the frequency events with the detector's defaults.
-// A loss of the device, a full disk (which ends the log) and a new start begin a new span.
+// The grid analysis of a live recording, value by value at the second where the log's
+// time marks place it (as tavrolin-tool reads the log): the grid time deviation since
+// the current span began, and the frequency events with the detector's defaults. A loss
+// of the device, a full disk (which ends the log), a new start, a second left without a
+// value and a clock set back begin a new span; a value in the second of the one before
+// is left out, that second has its value.
 //
 // It runs on the recorder's thread and tells its listeners there; they pass it on (a
 // status line, the web page, MQTT) without waiting.
@@ -43,7 +45,7 @@ class GridWatch : public RecordingObserver {
   void RemoveListener(GridWatchListener* listener);
 
   void LogStarted(const std::string& name, const std::string& header) override;
-  void ValueLogged(const std::string& value, double frequency) override;
+  void ValueLogged(const std::string& value, double frequency, int64_t utcMs) override;
   void StatusChanged(RecordingStatus status) override;
 
  private:
@@ -59,7 +61,7 @@ class GridWatch : public RecordingObserver {
   analysis::GridTimeAccumulator gridTime_;
   analysis::EventDetector events_;
   std::vector<GridWatchListener*> listeners_;
-  bool inLog_ = false;  // a log's lines are being counted
-  int64_t next_ = 0;    // the second of the log's next line
+  bool inLog_ = false;        // values of a log come
+  int64_t last_ = INT64_MIN;  // the second of the last value taken
   int64_t minute_ = INT64_MIN;
 };

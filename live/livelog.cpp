@@ -36,24 +36,42 @@ constexpr int kMaxNumber = 999;  // names of one second: more means something el
 
 }  // namespace
 
-void LiveLog::Open(const std::string& path, const std::string& header) {
-  Close();
+// The log and its marks file are created new together: a name whose marks file is
+// there already (left by something else) is taken.
+void LiveLog::CreateFiles(const std::string& path) {
   for (int n = 1;; ++n) {
-    file_.Assign(Numbered(path, n));
+    const std::string name = Numbered(path, n);
+    file_.Assign(name);
     try {
       file_.CreateNew();
-      break;
+      marks_.Assign(MarksNameFor(name));
+      try {
+        marks_.CreateNew();
+        return;
+      } catch (const plat::EInOutError&) {
+        file_.Discard();
+        plat::sys::Remove(name);
+        throw;
+      }
     } catch (const plat::EInOutError& e) {
       if (e.ErrorCode != plat::io::kFileExists || n == kMaxNumber) throw;
     }
   }
+}
+
+void LiveLog::Open(const std::string& path, const std::string& header) {
+  Close();
+  CreateFiles(path);
   values_ = 0;
+  rule_.Begin();
   lastSync_ = plat::Now();
-  unsynced_ = true;
+  unsynced_ = marksUnsynced_ = true;
   try {
     file_.WriteLine(header);
+    marks_.Write(std::string(kMarksFormat) + "\n");
     if (failing_) {
       file_.Flush();  // a fresh log: whether it can be written shows at once
+      marks_.Flush();
       Recovered();
     }
   } catch (const std::exception& e) {
@@ -61,43 +79,61 @@ void LiveLog::Open(const std::string& path, const std::string& header) {
   }
 }
 
-void LiveLog::Append(const std::string& value) {
+void LiveLog::Lost() {
+  ++lost_;
+  rule_.Force();  // the count no longer tells the next value's time
+}
+
+void LiveLog::Append(const std::string& value, const plat::ClockReading& at) {
   if (failing_) {
-    ++lost_;
+    Lost();
     return;
   }
   if (!file_.IsOpen()) file_.WriteLine(value);  // raises "not open"
   const bool full = value.size() + 2 > file_.Room();
   if (full && Gone()) {
-    ++lost_;
+    Lost();
     return;
   }
   ++values_;
   unsynced_ = true;
-  // The system is given whole lines only, so a killed program leaves no line cut.
-  std::exception_ptr flushError;
-  try {
-    if (full) file_.Flush();
-  } catch (const std::exception&) {
-    flushError = std::current_exception();
+  // The system is given whole lines only, so a killed program leaves no line cut. The
+  // line is taken whatever fails, so that a failure keeps it whole with the text before.
+  std::exception_ptr error;
+  auto attempt = [&error](auto&& write) {
+    try {
+      write();
+    } catch (const std::exception&) {
+      if (!error) error = std::current_exception();
+    }
+  };
+  if (full) attempt([&] { file_.Flush(); });
+  attempt([&] { file_.WriteLine(value); });
+  if (rule_.Take(values_, at)) {
+    const std::string mark = MarkLine(values_, at);
+    marksUnsynced_ = true;
+    if (mark.size() > marks_.Room()) attempt([&] { marks_.Flush(); });
+    attempt([&] { marks_.Write(mark); });
   }
+  if (!error) return;
   try {
-    file_.WriteLine(value);
-    if (flushError) std::rethrow_exception(flushError);
+    std::rethrow_exception(error);
   } catch (const std::exception& e) {
-    Failed(ReasonOf(e));  // the line is kept whole with the text before it
+    Failed(ReasonOf(e));
   }
 }
 
 bool LiveLog::Tick() {
   if (!file_.IsOpen() || Gone()) return false;
   try {
-    file_.Flush();
+    file_.Flush();  // the log first: a mark never names a value not yet written
+    marks_.Flush();
     plat::TDateTime now = plat::Now();
     if (unsynced_ && Passed(lastSync_, now, kSyncSeconds)) {
       file_.Sync();
+      if (marksUnsynced_) marks_.Sync();
       lastSync_ = now;
-      unsynced_ = false;
+      unsynced_ = marksUnsynced_ = false;
     }
   } catch (const std::exception& e) {
     if (!failing_) Failed(ReasonOf(e));
@@ -123,16 +159,31 @@ void LiveLog::Close() {
     lost_ += dropped;
     held -= dropped;
   }
+  // Marks that cannot be written end at their last whole line; the values keep theirs
+  // up to there.
+  try {
+    marks_.Sync();
+    marks_.Close();
+  } catch (const std::exception& e) {
+    whole = false;
+    if (!failing_) Failed(ReasonOf(e));
+    marks_.Discard();
+  }
   // A log that holds no value is worth nothing, and a header alone would be read as a
   // recording.
-  if (held == 0) plat::sys::Remove(name);
+  if (held == 0) {
+    plat::sys::Remove(name);
+    plat::sys::Remove(marks_.Name());
+  }
   if (whole && failing_) Recovered();
 }
 
 bool LiveLog::Gone() {
-  if (file_.StillNamed()) return false;
+  if (file_.StillNamed() && marks_.StillNamed()) return false;
   if (!failing_) Failed(kGone);
   lost_ += std::min(file_.Discard(), values_);
+  marks_.Discard();
+  rule_.Force();
   return true;
 }
 

@@ -14,11 +14,17 @@
 // the system the name is looked up, so a folder removed or renamed, or the file replaced,
 // ends the log at once (what was buffered is counted with the later values) and is a
 // failure like a full disk, until a new log can be created.
+//
+// Beside the log its time marks (live/timemarks.h) are written with the log's own
+// writes: flushed and synced with it, failing with it, removed with an empty log. A
+// value the log could not take gets no mark; the first one after a loss gets one.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "live/recorderview.h"
+#include "live/timemarks.h"
 #include "platform/datetime.h"
 #include "platform/textfile.h"
 
@@ -26,20 +32,26 @@ class LiveLog {
  public:
   explicit LiveLog(RecorderView& view) : view_(view) {}
 
-  // Creates the file `path` with `header` as its first line. A file is never emptied or
-  // shared: when the name is taken, the first free of "stem_2.ext", "stem_3.ext", ... is
-  // created instead (Name() tells which). Raises the file's error when none can be
-  // created; a failure that is going on stays.
+  // Creates the file `path` with `header` as its first line, and its marks file. A file
+  // is never emptied or shared: when the name (or its marks file's) is taken, the first
+  // free of "stem_2.ext", "stem_3.ext", ... is created instead (Name() tells which).
+  // Raises the file's error when none can be created; a failure that is going on stays.
   void Open(const std::string& path, const std::string& header);
   bool IsOpen() const { return file_.IsOpen(); }
-  // The file, with its folder.
+  // The file, with its folder; its marks file.
   const std::string& Name() const { return file_.Name(); }
+  const std::string& MarksName() const { return marks_.Name(); }
   // Value lines taken since Open, written or still buffered.
   int Values() const { return values_; }
 
-  // Appends one value line; while writing fails the value is counted instead. On a
-  // closed log, raises 103 as the file does, unless a failure is going on.
-  void Append(const std::string& value);
+  // Appends one value line received `at`, with a mark when the rule wants one; while
+  // writing fails the value is counted instead. On a closed log, raises 103 as the file
+  // does, unless a failure is going on.
+  void Append(const std::string& value, const plat::ClockReading& at);
+  // Where the marks place the last value taken: ms since 1970, UTC.
+  int64_t PlacedUtcMs() const { return rule_.PlacedUtcMs(values_); }
+  // The clock was set: the next value is marked with its new instant.
+  void MarkNext() { rule_.Force(); }
   // About once a second: the buffered text reaches the system, and once a minute the
   // disk; while writing fails, the kept text is tried again. Returns true when a
   // failure has just ended that cost values (the log has a gap from then on). Never
@@ -62,14 +74,19 @@ class LiveLog {
 
  private:
   bool Gone();  // the file is no longer there under its name; it is then closed
+  void CreateFiles(const std::string& path);
+  void Lost();  // a value not taken
   void Failed(const std::string& reason);
   bool Recovered();  // true when values were lost
   std::string LossText(int lost, plat::TDateTime until) const;
 
   RecorderView& view_;
   plat::TextFile file_;
+  plat::TextFile marks_{256};
+  MarkRule rule_;
   int values_ = 0;
-  bool unsynced_ = false;  // written to the system since the last sync
+  bool unsynced_ = false;       // written to the system since the last sync
+  bool marksUnsynced_ = false;  // the same for the marks
   plat::TDateTime lastSync_ = 0;
   bool failing_ = false;
   int lost_ = 0;  // values not written since the failure began

@@ -59,10 +59,13 @@ void LiveRecorder::Start(const std::string& deviceName) {
   armed_ = true;
   waiting_ = false;
   s_.XValue = 0;
+  clockWatch_.Begin(plat::ReadClock());
   view_.ShowRecording(true);
   view_.ShowStatus("");
   view_.Note("recording from " + deviceName + " into " + logFileName_);
   Tell(RecordingStatus::Recording);
+  sync_ = plat::ClockSync::Unknown;  // said anew for each recording
+  LookAtClockSync();
 }
 
 void LiveRecorder::Stop() {
@@ -76,6 +79,7 @@ void LiveRecorder::End(const std::string& why) {
   armed_ = waiting_ = false;
   view_.ShowRecording(false);
   FileClose();
+  view_.SetClockNote("");
   view_.ShowStatus(why);
   log_.ReportLoss();
   if (why.empty()) {
@@ -118,6 +122,7 @@ void LiveRecorder::DeviceLost(const std::string& reason) {
 
 void LiveRecorder::Tick() {
   try {
+    if (armed_) LookAtClockSync();
     if (waiting_) TryDevice();
     if (armed_ && !waiting_ && !log_.IsOpen() && log_.Failing()) {
       ContinueLog();  // the log could not be created: try again
@@ -127,6 +132,35 @@ void LiveRecorder::Tick() {
   } catch (const std::exception& e) {
     view_.Report(e.what());
   }
+}
+
+// Said when it begins and when it ends, and added to the status while it lasts.
+void LiveRecorder::LookAtClockSync() {
+  const plat::ClockSync now = plat::ClockSyncState();
+  const plat::ClockSync before = std::exchange(sync_, now);
+  if (now == before) return;
+  const bool unsynced = now == plat::ClockSync::NotSynchronised;
+  view_.SetClockNote(unsynced ? kNotSynchronisedText : "");
+  if (unsynced)
+    TellClock(kNotSynchronisedText);
+  else if (before == plat::ClockSync::NotSynchronised && now == plat::ClockSync::Synchronised)
+    TellClock(kSynchronisedText);
+}
+
+void LiveRecorder::TellClock(const std::string& text) {
+  view_.Note(text);
+  for (RecordingObserver* o : observers_) o->ClockNoted(text);
+}
+
+// The values before the step keep their instants; the next one is marked with its new
+// one. A step back before the log's start ends the log as midnight does, so that no log
+// goes back in time.
+void LiveRecorder::ClockStepped(int64_t step, plat::TDateTime local) {
+  const std::string text = StepText(step);
+  view_.ShowStatus(text);
+  TellClock(text);
+  log_.MarkNext();
+  if (log_.IsOpen() && local < logStart_) lastDate_ = 0;  // a new log and a fresh chart
 }
 
 // The name is opened anew each time, so a device that comes back as another node
@@ -212,6 +246,7 @@ void LiveRecorder::OpenLogFile() {
   const bool separated =
       !folder.empty() && plat::sys::LastPathSeparator(folder) == folder.size() - 1;
   const std::string header = d + " " + t;
+  logStart_ = plat::StrToDate(d) + plat::StrToTime(t);
   log_.Open(folder + (separated || folder.empty() ? "" : "/") + logFileName_, header);
   const std::string& path = log_.Name();
   size_t sep = plat::sys::LastPathSeparator(path);
@@ -278,7 +313,12 @@ bool LiveRecorder::TakeReceivedByte(char c) {
 }
 
 bool LiveRecorder::TakeMeasurementLine(const std::string& line) {
-  plat::TDateTime today = plat::Date();
+  // One reading of the clocks gives the line its moment.
+  const plat::ClockReading at = plat::ReadClock();
+  const plat::LocalTime& t = at.local;
+  const plat::TDateTime today = plat::EncodeDate(t.year, t.month, t.day);
+  const plat::TDateTime timeOfDay = plat::EncodeTime(t.hour, t.minute, t.second, t.msec);
+  if (const int64_t step = clockWatch_.Step(at)) ClockStepped(step, today + timeOfDay);
   if (today != lastDate_) {
     std::string before = logFileName_;
     FileClose();
@@ -286,9 +326,8 @@ bool LiveRecorder::TakeMeasurementLine(const std::string& line) {
     if (logFileName_ != before) view_.Note("new log " + logFileName_);
   }
   std::string value = plat::Trim(line);
-  view_.ShowReceived(plat::TimeToStr(plat::Time()) + " " + value);
-  plat::Extended date = plat::Date();
-  plat::Extended now = date + plat::Time();
+  view_.ShowReceived(plat::TimeToStr(timeOfDay) + " " + value);
+  plat::Extended now = plat::Extended(today) + timeOfDay;
   s_.XValue = static_cast<double>((now - xOrigin_) * 24);
   view_.ShowXValue(plat::FormatFixed(s_.XValue, 8, 4));
   s_.Frequency = PeriodToFrequency(value);
@@ -298,11 +337,11 @@ bool LiveRecorder::TakeMeasurementLine(const std::string& line) {
   s_.PrevFrequency = s_.Frequency;
   if (!accepted) return false;
   const int lines = log_.Values();
-  log_.Append(value);
+  log_.Append(value, at);
   const bool logged = log_.Values() > lines;
   for (RecordingObserver* o : observers_) {
     o->ValueAccepted(static_cast<double>(now), value, s_.Frequency);
-    if (logged) o->ValueLogged(value, s_.Frequency);
+    if (logged) o->ValueLogged(value, s_.Frequency, log_.PlacedUtcMs());
   }
   return true;
 }

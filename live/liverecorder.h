@@ -12,16 +12,23 @@
 // every Tick and the disk at least once a minute (live/livelog.h); a failing disk costs
 // whole values, counted and reported. The recorder itself never sleeps and owns no
 // thread.
+//
+// Its clock (live/clockwatch.h): each line's instant goes to the log's time marks; a
+// step of the wall clock is said once and marks the next value; a step across midnight
+// or back before the log's start begins a new log, as midnight does. While the system
+// says the clock is not synchronised, the status says so.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "live/clockwatch.h"
 #include "live/livelog.h"
 #include "live/port.h"
 #include "live/recorderstate.h"
 #include "live/recorderview.h"
 #include "live/recordingobserver.h"
+#include "live/statusline.h"
 #include "platform/datetime.h"
 
 // "NetzLog_" + yyyymmdd + "_" + hhmmss + ".txt" from dd.mm.yyyy and hh:mm:ss.
@@ -85,6 +92,9 @@ class LiveRecorder {
  private:
   bool TakeReceivedByte(char c);
   bool TakeMeasurementLine(const std::string& line);
+  void ClockStepped(int64_t step, plat::TDateTime local);
+  void LookAtClockSync();
+  void TellClock(const std::string& text);
   void Tell(RecordingStatus status);
   void End(const std::string& why);
   void OpenLogFile();
@@ -95,13 +105,14 @@ class LiveRecorder {
   std::string Folder();
 
   RecorderState& s_;
-  RecorderView& view_;
+  StatusLine view_;  // the view given, with the clock's note in the status
   Port& port_;
   std::string rxLine_;            // line being assembled from serial input
   std::vector<char> readBuffer_;  // what one read takes from the port
   plat::TDateTime lastDate_ = 0;  // date of the previous complete line
   plat::TDateTime xOrigin_ = 0;   // moment at X = 0 of the live chart
   LiveLog log_{view_};            // the live log
+  plat::TDateTime logStart_ = 0;  // its header's moment
   std::string logFileName_;       // its name, without directory
   std::string logFolder_;         // as set; "" for the current folder
   std::string folder_;            // made whole at Start
@@ -111,5 +122,7 @@ class LiveRecorder {
   DeviceSight opened_;            // what it led to when it was opened
   bool toldOther_ = false;        // that it leads elsewhere, during this wait
   plat::TDateTime lostAt_ = 0;    // when it went away
+  ClockWatch clockWatch_;
+  plat::ClockSync sync_ = plat::ClockSync::Unknown;  // as last told
   std::vector<RecordingObserver*> observers_;
 };

@@ -3,6 +3,7 @@
 // the log has taken it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/datetime.h"
@@ -24,7 +25,12 @@ class RecordingObserver {
   // A log began: its file name and its header line ("dd.mm.yyyy hh:mm:ss"), the start of
   // its values' time (one second a line).
   virtual void LogStarted(const std::string& /*name*/, const std::string& /*header*/) {}
-  // The accepted value went into the log as its next line (after ValueAccepted); a value
-  // the log could not take (a full disk) has no line and is not told here.
-  virtual void ValueLogged(const std::string& /*value*/, double /*frequency*/) {}
+  // The accepted value went into the log as its next line (after ValueAccepted), at
+  // `utcMs` (ms since 1970, UTC) where the log's time marks place it; a value the log
+  // could not take (a full disk) has no line and is not told here.
+  virtual void ValueLogged(const std::string& /*value*/, double /*frequency*/, int64_t /*utcMs*/) {}
+  // What the recorder says of its clock: "clock stepped by +2 h 0 min 3.2 s" once at a
+  // step, "clock not synchronised" when the system says so and "clock synchronised" when
+  // that has ended.
+  virtual void ClockNoted(const std::string& /*text*/) {}
 };

@@ -1,6 +1,7 @@
 #include "platform/datetime.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,15 @@ namespace {
 class SystemClock : public Clock {
  public:
   LocalTime Read() override { return sys::LocalNow(); }
+  ClockReading ReadAll() override {
+    ClockReading r;
+    r.local = sys::LocalNow(&r.utcOffsetMinutes);
+    r.monotonicMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count();
+    return r;
+  }
+  ClockSync Sync() override { return SystemClockSync(); }
 };
 
 SystemClock g_systemClock;
@@ -40,6 +50,16 @@ long DayNumber(int y, int m, int d) {
 }
 
 const long kDelta = DayNumber(1899, 12, 30);
+const long kUnixDay = DayNumber(1970, 1, 1);
+
+// Milliseconds since 1970 of a local time taken as if it were UTC; false for a time
+// that is none.
+bool CivilMs(const LocalTime& t, int64_t& ms) {
+  if (t.year < 1 || t.month < 1 || t.month > 12) return false;
+  const int64_t days = DayNumber(t.year, t.month, t.day) - kUnixDay;
+  ms = ((days * 24 + t.hour) * 60 + t.minute) * 60000LL + t.second * 1000LL + t.msec;
+  return true;
+}
 
 // Reads a date or time text from left to right; blanks may stand before every number,
 // separator and marker.
@@ -158,6 +178,28 @@ long long TotalMSecs(TDateTime value) {
 
 }  // namespace
 
+void FixedClock::Set(LocalTime at) {
+  int64_t from, to;
+  if (CivilMs(at_, from) && CivilMs(at, to)) monotonicMs_ += to - from;
+  at_ = at;
+}
+
+void FixedClock::Advance(int64_t ms) {
+  int64_t now;
+  if (!CivilMs(at_, now)) return;
+  now += ms;
+  const int64_t msOfDay = ((now % 86400000) + 86400000) % 86400000;
+  TDateTime moment = static_cast<double>(kUnixDay - kDelta + (now - msOfDay) / 86400000);
+  LocalTime t;
+  DecodeDate(moment, t.year, t.month, t.day);
+  t.hour = static_cast<int>(msOfDay / 3600000);
+  t.minute = static_cast<int>(msOfDay / 60000 % 60);
+  t.second = static_cast<int>(msOfDay / 1000 % 60);
+  t.msec = static_cast<int>(msOfDay % 1000);
+  at_ = t;
+  monotonicMs_ += ms;
+}
+
 void SetClock(Clock* clock) {
   g_clock = clock ? clock : &g_systemClock;
 }
@@ -217,6 +259,25 @@ void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& msec)
 TDateTime Now() {
   LocalTime t = g_clock->Read();
   return EncodeDate(t.year, t.month, t.day) + EncodeTime(t.hour, t.minute, t.second, t.msec);
+}
+
+ClockReading ReadClock() {
+  return g_clock->ReadAll();
+}
+
+ClockSync ClockSyncState() {
+  return g_clock->Sync();
+}
+
+TDateTime LocalOf(const ClockReading& r) {
+  const LocalTime& t = r.local;
+  return EncodeDate(t.year, t.month, t.day) + EncodeTime(t.hour, t.minute, t.second, t.msec);
+}
+
+int64_t UtcMsOf(const ClockReading& r) {
+  int64_t ms = 0;
+  CivilMs(r.local, ms);
+  return ms - r.utcOffsetMinutes * 60000LL;
 }
 
 TDateTime Date() {

@@ -3,7 +3,10 @@
 // The clock is a seam so that tests can stand at any moment, midnight included.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+#include "platform/clocksync.h"
 
 namespace plat {
 
@@ -17,21 +20,49 @@ struct LocalTime {
   int hour = 0, minute = 0, second = 0, msec = 0;
 };
 
+// One reading of the clocks at one moment: the wall clock in local time with its offset
+// from UTC, and the monotonic clock, which nobody sets (a time server's step moves the
+// wall clock only).
+struct ClockReading {
+  LocalTime local;
+  int utcOffsetMinutes = 0;  // local time is ahead of UTC by this
+  int64_t monotonicMs = 0;   // from an arbitrary start
+};
+
 class Clock {
  public:
   virtual ~Clock() = default;
   virtual LocalTime Read() = 0;
+  virtual ClockReading ReadAll() = 0;
+  // Whether the wall clock is synchronised to a time source, as far as one can tell.
+  virtual ClockSync Sync() = 0;
 };
 
-// A clock that stands still until told otherwise.
+// A clock that stands still until told otherwise. Set says that time has passed to a
+// moment: the monotonic clock moves with the wall clock. Step sets the wall clock alone,
+// as a time server or a hand does.
 class FixedClock : public Clock {
  public:
   explicit FixedClock(LocalTime at = {}) : at_(at) {}
   LocalTime Read() override { return at_; }
-  void Set(LocalTime at) { at_ = at; }
+  ClockReading ReadAll() override { return {at_, offset_, monotonicMs_}; }
+  ClockSync Sync() override { return sync_; }
+  void SetSync(ClockSync sync) { sync_ = sync; }
+  void Set(LocalTime at);
+  void Step(LocalTime at) { at_ = at; }
+  void StepBy(int64_t ms) {
+    Advance(ms);
+    monotonicMs_ -= ms;
+  }
+  void SetUtcOffset(int minutes) { offset_ = minutes; }
+  // Time passes by `ms` on both clocks.
+  void Advance(int64_t ms);
 
  private:
   LocalTime at_;
+  int offset_ = 0;
+  int64_t monotonicMs_ = 0;
+  ClockSync sync_ = ClockSync::Unknown;
 };
 
 // Installs a clock for the whole process; nullptr returns to the system's local clock.
@@ -43,7 +74,12 @@ TDateTime EncodeTime(int hour, int minute, int second, int msec);  // EConvertEr
 void DecodeDate(TDateTime value, int& year, int& month, int& day);
 void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& msec);
 
-TDateTime Now();   // date and time of day, one reading of the clock
+TDateTime Now();             // date and time of day, one reading of the clock
+ClockReading ReadClock();    // the wall clock with its offset and the monotonic clock
+ClockSync ClockSyncState();  // of the installed clock
+// The local time of a reading as a date-time value; its UTC moment in ms since 1970.
+TDateTime LocalOf(const ClockReading& r);
+int64_t UtcMsOf(const ClockReading& r);
 TDateTime Date();  // today's date, whole days
 TDateTime Time();  // time of day, fraction of a day
 

@@ -56,8 +56,9 @@ bool IsFile(const std::string& name);
 // also '\' and the ':' after a drive letter); npos when there is none.
 size_t LastPathSeparator(const std::string& path);
 
-// The local wall clock, to the millisecond.
-LocalTime LocalNow();
+// The local wall clock, to the millisecond, and the minutes by which it is ahead of UTC
+// at that moment.
+LocalTime LocalNow(int* utcOffsetMinutes = nullptr);
 
 // The decimal separator of the user's regional settings; '.' when it is not a single
 // character.

@@ -161,11 +161,12 @@ size_t LastPathSeparator(const std::string& path) {
   return path.rfind('/');
 }
 
-LocalTime LocalNow() {
+LocalTime LocalNow(int* utcOffsetMinutes) {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   std::tm tm{};
   localtime_r(&now.tv_sec, &tm);
+  if (utcOffsetMinutes) *utcOffsetMinutes = static_cast<int>(tm.tm_gmtoff / 60);
   return {tm.tm_year + 1900,
           tm.tm_mon + 1,
           tm.tm_mday,

@@ -166,9 +166,24 @@ size_t LastPathSeparator(const std::string& path) {
   return drive ? 1 : std::string::npos;
 }
 
-LocalTime LocalNow() {
-  SYSTEMTIME t;
-  GetLocalTime(&t);
+LocalTime LocalNow(int* utcOffsetMinutes) {
+  // One reading of UTC made local, so that the offset belongs to the very moment.
+  FILETIME utc, local;
+  GetSystemTimeAsFileTime(&utc);
+  SYSTEMTIME u, t;
+  if (!FileTimeToSystemTime(&utc, &u) || !SystemTimeToTzSpecificLocalTime(nullptr, &u, &t) ||
+      !SystemTimeToFileTime(&t, &local)) {
+    GetLocalTime(&t);
+    if (utcOffsetMinutes) *utcOffsetMinutes = 0;
+  } else if (utcOffsetMinutes) {
+    auto ticks = [](const FILETIME& f) {
+      return (static_cast<long long>(f.dwHighDateTime) << 32) | f.dwLowDateTime;
+    };
+    // 100 ns ticks; local time has the milliseconds of the reading, so round to minutes.
+    const long long diff = ticks(local) - ticks(utc);
+    const long long minute = 60LL * 10000000LL;
+    *utcOffsetMinutes = static_cast<int>((diff + (diff < 0 ? -minute / 2 : minute / 2)) / minute);
+  }
   return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds};
 }
 

@@ -403,6 +403,10 @@ void MqttPublisher::RecordingEnded(const std::string& why) {
   session_->outbox.PutStatus(RecordingStatus::Stopped, why);
 }
 
+void MqttPublisher::ClockNoted(const std::string& text) {
+  session_->outbox.PutMessage("clock", text, true);
+}
+
 MqttPublisher::Counts MqttPublisher::Tally() const {
   Counts c;
   c.published = session_->published;

@@ -1,6 +1,7 @@
 // Publishes a live recording to an MQTT broker: each accepted value to <topic>/frequency
 // (QoS 1, not retained), the recorder's state to <topic>/status (retained, "offline" as
-// the last will and at the end), and on request Home Assistant's discovery config.
+// the last will and at the end), what it says of its clock to <topic>/clock (retained),
+// and on request Home Assistant's discovery config.
 //
 // Recording never waits for the broker: the recorder's calls only put into a bounded
 // outbox; a thread of the publisher's own connects, sends and reconnects with a growing
@@ -44,6 +45,9 @@ class MqttPublisher : public RecordingObserver {
   void PublishEvent(const std::string& json);
   void PublishGridTime(const std::string& json);
   void RecordingEnded(const std::string& why) override;
+  // What the recorder says of its clock, to <topic>/clock (retained): the status topic
+  // keeps its words, which Home Assistant's availability and users' scripts compare.
+  void ClockNoted(const std::string& text) override;
 
   struct Counts {
     uint64_t published = 0;     // values handed to the connection

@@ -18,6 +18,7 @@ void MqttPublisher::StatusChanged(RecordingStatus) {}
 void MqttPublisher::PublishEvent(const std::string&) {}
 void MqttPublisher::PublishGridTime(const std::string&) {}
 void MqttPublisher::RecordingEnded(const std::string&) {}
+void MqttPublisher::ClockNoted(const std::string&) {}
 
 MqttPublisher::Counts MqttPublisher::Tally() const {
   return {};

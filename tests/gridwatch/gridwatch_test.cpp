@@ -15,6 +15,7 @@
 #include "platform/numtext.h"
 #include "tests/support/fakeview.h"
 #include "tests/support/filesizelimit.h"
+#include "tests/support/logfiles.h"
 #include "tests/support/tempdir.h"
 #include "tools/cli/tool.h"
 
@@ -85,12 +86,7 @@ class GridWatchTest : public ::testing::Test {
     port.waiting += bytes;
     live.RxChar(static_cast<int>(port.waiting.size()));
   }
-  std::vector<std::string> Logs() const {
-    std::vector<std::string> logs;
-    for (auto& e : std::filesystem::directory_iterator(dir.path)) logs.push_back(e.path().string());
-    std::sort(logs.begin(), logs.end());
-    return logs;
-  }
+  std::vector<std::string> Logs() const { return LogsIn(dir.path, true); }
 };
 
 // Drops and rises, a loss of the device in between, odd lines: the live watch and the

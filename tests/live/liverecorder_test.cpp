@@ -15,6 +15,7 @@
 #include "tests/support/casename.h"
 #include "tests/support/fakeview.h"
 #include "tests/support/filesizelimit.h"
+#include "tests/support/logfiles.h"
 #include "tests/support/tempdir.h"
 
 #ifndef _WIN32
@@ -22,13 +23,25 @@
 
 #include <atomic>
 
-// Every request to put a file's data on the disk, counted on its way to the system.
-static std::atomic<int> gDiskSyncs{0};
+#include <unistd.h>
+
+#include <string>
+
+// Every request to put a log's (or its marks file's) data on the disk, counted on its way
+// to the system.
+static std::atomic<int> gDiskSyncs{0}, gMarksSyncs{0};
 
 extern "C" int fdatasync(int fd) {
   using Sync = int (*)(int);
   static const Sync real = reinterpret_cast<Sync>(dlsym(RTLD_NEXT, "fdatasync"));
-  ++gDiskSyncs;
+  char path[4096] = {};
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = readlink(link.c_str(), path, sizeof path - 1);
+  const std::string name(path, n > 0 ? static_cast<size_t>(n) : 0);
+  if (name.size() > 6 && name.compare(name.size() - 6, 6, ".marks") == 0)
+    ++gMarksSyncs;
+  else
+    ++gDiskSyncs;
   return real(fd);
 }
 #endif
@@ -74,13 +87,7 @@ class LiveCore : public ::testing::Test {
     port.waiting += bytes;
     live.RxChar(static_cast<int>(port.waiting.size()));
   }
-  std::vector<std::string> Logs() const {
-    std::vector<std::string> names;
-    for (auto& e : std::filesystem::directory_iterator(dir.path))
-      names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> Logs() const { return LogsIn(dir.path); }
   int RedPixels() const {
     int n = 0;
     for (uint8_t p : s.ChartBmp->Pixels()) n += p == chart::clRed;
@@ -141,6 +148,7 @@ TEST_F(LiveCore, ReceivedStreams) {
     // A log that holds no value is removed.
     EXPECT_EQ(dir.Read(kLog), c.logged.empty() ? "" : kHeader + c.logged);
     std::filesystem::remove(dir.File(kLog));
+    std::filesystem::remove(dir.File("NetzLog_20240315_140327.marks"));
     EXPECT_EQ(view.received, c.received);
     EXPECT_EQ(view.reports, c.reports);
   }
@@ -919,15 +927,15 @@ TEST_F(DiskFull, ALogThatCannotBeCreatedAtMidnightIsTriedAgain) {
   EXPECT_EQ(s.StartHour, 0);
 }
 
-// The log reaches the disk a minute after it was last put there, and not before, nor
-// when nothing new was written.
+// The log and its marks reach the disk a minute after they were last put there, and not
+// before, nor when nothing new was written.
 TEST_F(LiveCore, TheLogReachesTheDiskOnceAMinute) {
 #ifdef _WIN32
   GTEST_SKIP() << "the disk's requests are counted on their way to POSIX systems only";
 #else
   StartPrimed();
   Receive("20000\r\n");
-  const int before = gDiskSyncs;
+  const int before = gDiskSyncs, marksBefore = gMarksSyncs;
   const struct {
     int h, m, sec;
     bool value;  // one arrives first
@@ -941,6 +949,8 @@ TEST_F(LiveCore, TheLogReachesTheDiskOnceAMinute) {
     if (step.value) Receive("20000\r\n");
     live.Tick();
     EXPECT_EQ(gDiskSyncs - before, step.syncs) << step.h << ":" << step.m << ":" << step.sec;
+    // Each value here is marked (a minute from the one before), so its marks go with it.
+    EXPECT_EQ(gMarksSyncs - marksBefore, step.syncs) << step.h << ":" << step.m << ":" << step.sec;
   }
 #endif
 }

@@ -25,6 +25,7 @@
 #include "serial/handover.h"
 #include "tests/support/casename.h"
 #include "tests/support/fakeview.h"
+#include "tests/support/logfiles.h"
 #include "tests/support/otherterminal.h"
 #include "tests/support/tempdir.h"
 
@@ -94,14 +95,7 @@ class PtyReconnect : public ::testing::Test {
     master = -1;
     FreeNumber();
   }
-  std::vector<std::string> Logs() const {
-    std::vector<std::string> names;
-    for (auto& e : std::filesystem::directory_iterator(dir.path))
-      if (e.path().filename().string().rfind("NetzLog_", 0) == 0)
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> Logs() const { return LogsIn(dir.path); }
   int Notes(const std::string& part) const {
     return static_cast<int>(std::count_if(view.notes.begin(), view.notes.end(), [&](auto& n) {
       return n.find(part) != std::string::npos;

@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "tests/support/casename.h"
+#include "tests/support/logfiles.h"
 #include "tests/support/mqttbroker.h"
 #include "tests/support/otherterminal.h"
 #include "tests/support/tempdir.h"
@@ -229,13 +230,7 @@ class RecordProgram : public ::testing::Test {
 
   RecordProgram() { std::filesystem::create_directory(logs); }
 
-  std::vector<std::string> LogNames() const {
-    std::vector<std::string> names;
-    for (auto& e : std::filesystem::directory_iterator(logs))
-      names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> LogNames() const { return LogsIn(logs, false, false); }
   std::string ReadLog(const std::string& name) const {
     std::ifstream in(logs + "/" + name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
@@ -258,9 +253,10 @@ class RecordProgram : public ::testing::Test {
     return n;
   }
   // The values of every log in the order they were written, header lines left out.
+  // Each log has its marks file beside it.
   std::string Logged() const {
     std::string all;
-    for (const std::string& name : LogNames()) {
+    for (const std::string& name : LogsIn(logs)) {
       std::string log = ReadLog(name);
       EXPECT_EQ(log.compare(log.find(' ') + 9, 2, "\r\n"), 0) << name << ": no header line";
       all += log.substr(log.find('\n') + 1);
@@ -274,7 +270,7 @@ class RecordProgram : public ::testing::Test {
 TEST_F(RecordProgram, EveryStopSignalKeepsEveryAcceptedValue) {
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal));
-    for (const std::string& name : LogNames()) std::filesystem::remove(logs + "/" + name);
+    for (auto& e : std::filesystem::directory_iterator(logs)) std::filesystem::remove(e.path());
     Device device(dir.File("meter"));
     Recorder rec({dir.File("meter"), "--dir", logs});
     ASSERT_TRUE(rec.WaitFor("recording from " + dir.File("meter"))) << rec.Err();
@@ -663,8 +659,10 @@ TEST_F(RecordProgram, FullDiskCostsWholeValuesCountedOnce) {
   EXPECT_EQ(times("cannot be written since"), 1u) << err;
   EXPECT_EQ(times("could not be written between"), 1u) << err;
   EXPECT_EQ(times("after the gap"), 1u) << err;
-  // The device's sequence jumps back up every 100 values: those are frequency events.
-  EXPECT_EQ(times("\n"), 5 + times("new log") - times("after the gap") + times("frequency event:"))
+  // The device's sequence jumps back up every 100 values: those are frequency events. A
+  // clock that is not synchronised is told too.
+  EXPECT_EQ(times("\n"), 5 + times("new log") - times("after the gap") + times("frequency event:") +
+                             times(" clock "))
       << err;
   std::string logged = Logged();
   const std::string& sent = device.Sent();
@@ -847,7 +845,7 @@ TEST_F(RecordPublishing, RecordingUnaffectedWithoutABroker) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    for (const std::string& name : LogNames()) std::filesystem::remove(logs + "/" + name);
+    for (auto& e : std::filesystem::directory_iterator(logs)) std::filesystem::remove(e.path());
     Device device(dir.File("meter"));
     std::vector<std::string> args{dir.File("meter"), "--dir", logs};
     args.insert(args.end(), c.options.begin(), c.options.end());
