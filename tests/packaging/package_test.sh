@@ -26,9 +26,15 @@ cleanup() {
 trap cleanup EXIT
 
 . tests/packaging/common.sh
+# Two runs in one folder at once: the second waits for the first and stages its packages
+# afresh (the file lists below show nothing of the other run's staging).
+scripts/package.sh build-package >"$scratch/second.out" 2>"$scratch/second.log" &
+second=$!
 mapfile -t debs < <(scripts/package.sh build-package 2>"$scratch/package.log") ||
   { cat "$scratch/package.log" >&2; fail "scripts/package.sh failed"; }
 [ ${#debs[@]} -eq 3 ] || { cat "$scratch/package.log" >&2; fail "scripts/package.sh printed ${#debs[@]} packages"; }
+wait "$second" || { cat "$scratch/second.log" >&2; fail "a second scripts/package.sh at once failed"; }
+[ "$(cat "$scratch/second.out")" = "$(printf '%s\n' "${debs[@]}")" ] || fail "the second run made $(cat "$scratch/second.out")"
 record=${debs[0]} tools=${debs[1]} window=${debs[2]}
 note "built ${debs[*]}"
 arch=$(dpkg --print-architecture)
