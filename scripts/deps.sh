@@ -15,8 +15,9 @@ packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev libgtest-dev l
 # chromium-driver from Debian's python3 with selenium.
 # dpkg-shlibdeps (dpkg-dev) finds the libraries' packages, and needs file; rsvg-convert
 # renders the bitmap icons; desktop-file-validate checks the desktop entry; help2man makes
-# the manual pages from the programs' --help; lintian checks the package.
-[ "${1:-}" = package ] && packages+=(dpkg-dev file librsvg2-bin desktop-file-utils lintian help2man)
+# the manual pages from the programs' --help; lintian checks the package; debootstrap makes
+# the clean Debian 12 the package test installs it into.
+[ "${1:-}" = package ] && packages+=(dpkg-dev file librsvg2-bin desktop-file-utils lintian help2man debootstrap)
 # "deps.sh cross": Debian's cross compilers for arm64 and armhf and qemu to run what
 # they build (the target's libraries come from scripts/cross-sysroot.sh). Not the
 # crossbuild-essential packages: their dpkg-cross would upgrade this machine's perl.

@@ -165,7 +165,7 @@ maintscripts() {  # <script> <arguments...>: the calls the script made, one a li
   printf '#!/bin/sh\nexit 2\n' >"$stubs/getent"  # no user tavrolin yet
   chmod +x "$stubs"/*
   : >"$scratch/calls"
-  unshare -m sh -c 'mount -t tmpfs tmpfs /run && mkdir -p /run/systemd/system &&
+  unshare -m --propagation private sh -c 'mount -t tmpfs tmpfs /run && mkdir -p /run/systemd/system &&
     mount --bind "$1" /etc/systemd/system && shift && PATH="$0:$PATH" "$@"' \
     "$stubs" "$etc" sh "$scratch/control/$1" "${@:2}" >&2 || fail "$1 ${*:2} failed"
   cat "$scratch/calls"
@@ -216,6 +216,64 @@ else
     [ -z "$out" ] || fail "systemd-analyze verify: $out"
   done
   note "systemd-analyze verify: the unit is clean"
+fi
+
+# --- the headless packages in a clean Debian 12 (debootstrap's minimal system, made once
+# into the cache and copied for each run): apt installs them with what they need and no
+# display's package, and the recorder records from the simulator there.
+clean_system() {  # the path of the cached system
+  local cache=${TAVROLIN_CROSS_CACHE:-/var/cache/tavrolin-cross}/debootstrap-$arch
+  mkdir -p "${cache%/*}"
+  exec 8>"$cache.lock"
+  flock 8
+  if [ ! -f "$cache/.complete" ]; then
+    rm -rf "$cache"
+    debootstrap --variant=minbase bookworm "$cache" http://deb.debian.org/debian \
+      >"$scratch/debootstrap.log" 2>&1 || { tail -20 "$scratch/debootstrap.log" >&2; return 1; }
+    touch "$cache/.complete"
+  fi
+  exec 8>&-
+  echo "$cache"
+}
+if [ "$(id -u)" -ne 0 ] || ! command -v debootstrap >/dev/null || ! unshare -m true 2>/dev/null; then
+  note "SKIPPED the clean Debian 12: not root, no debootstrap or no mount namespace"
+elif ! template=$(clean_system); then
+  fail "debootstrap could not make a Debian 12 system"
+else
+  clean=$scratch/clean
+  cp -a "$template" "$clean"
+  cp /etc/resolv.conf "$clean/etc/resolv.conf"
+  cp "$record" "$tools" "$clean/tmp/"
+  before=$(chroot "$clean" dpkg-query -W -f='${Package}\n' | sort)
+  chroot "$clean" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+    "/tmp/${record##*/}" "/tmp/${tools##*/}" >"$scratch/clean-apt.log" 2>&1 ||
+    { tail -30 "$scratch/clean-apt.log" >&2; fail "apt-get install in a clean Debian 12"; }
+  added=$(comm -13 <(echo "$before") <(chroot "$clean" dpkg-query -W -f='${Package}\n' | sort))
+  ! grep -E "$display_packages" <<<"$added" >&2 || fail "the clean Debian 12 got a display's packages"
+  chroot "$clean" getent passwd tavrolin >/dev/null || fail "no user tavrolin in the clean Debian 12"
+  # Recording there: the simulator's terminal through the machine's /dev, 20 values, SIGTERM.
+  cat >"$clean/tmp/record.sh" <<'SH'
+set -e
+tavrolin-sim --rate 20 --seed 3 >/tmp/sim.out 2>/tmp/sim.err &
+sim=$!
+i=0
+until [ -s /tmp/sim.out ]; do i=$((i + 1)); [ $i -lt 300 ] || exit 11; sleep 0.1; done
+mkdir /tmp/logs
+tavrolin-record "$(head -1 /tmp/sim.out)" --dir /tmp/logs 2>/tmp/record.err &
+rec=$!
+i=0
+until [ "$(cat /tmp/logs/NetzLog_*.txt 2>/dev/null | grep -cE '^[0-9]{5}')" -ge 20 ]; do
+  i=$((i + 1)); [ $i -lt 300 ] || exit 12; sleep 0.1
+done
+kill -TERM $rec
+wait $rec
+kill $sim
+tavrolin-tool stats /tmp/logs/NetzLog_*.txt >/tmp/stats.out
+SH
+  unshare -m --propagation private sh -c 'mount --rbind /dev "$0/dev" && mount -t proc proc "$0/proc" && chroot "$0" sh /tmp/record.sh' \
+    "$clean" || { status=$?; cat "$clean"/tmp/*.err >&2; fail "recording in the clean Debian 12 (status $status)"; }
+  [ -s "$clean/tmp/stats.out" ] || fail "tavrolin-tool stats wrote nothing in the clean Debian 12"
+  note "a clean Debian 12 got the headless packages and $(($(wc -l <<<"$added") - 2)) more, none of a display; the recorder logged $(cat "$clean"/tmp/logs/NetzLog_*.txt | grep -cE '^[0-9]{5}') values there"
 fi
 
 # --- a real install, run as the service's user, and a removal that leaves nothing behind
