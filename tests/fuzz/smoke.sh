@@ -10,7 +10,7 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo 
 cmake --build build-fuzz -j"$(nproc)" --target fuzz_targets
 root="$PWD"
 cd build-fuzz/tests/fuzz
-for name in inifile textfile text decode logread; do
+for name in inifile textfile text decode logread marks; do
   rm -rf "found-$name"  # inputs the run adds; the seeds in the source tree stay as they are
   mkdir -p "found-$name"
   if ! ./fuzz_"$name" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
