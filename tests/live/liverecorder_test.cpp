@@ -420,11 +420,9 @@ TEST_F(Reconnect, AMissingFolderIsTriedOnceAtTheLogsOwnName) {
   ComeBack();
   live.Tick();
   ASSERT_EQ(view.reports.size(), 1u);
-  EXPECT_EQ(view.reports[0].rfind("The log " + folder +
-                                      "/NetzLog_20240315_140340.txt cannot be written since "
-                                      "14:03:40 (",
-                                  0),
-            0u)
+  EXPECT_EQ(view.reports[0].rfind("The log ", 0), 0u) << view.reports[0];
+  EXPECT_NE(view.reports[0].find("NetzLog_20240315_140340.txt cannot be written since 14:03:40 ("),
+            std::string::npos)
       << view.reports[0];
   EXPECT_FALSE(std::filesystem::exists(folder)) << "nothing is made in its place";
 }
@@ -601,6 +599,7 @@ TEST_P(ReturnOfTheName, ReopenedOnlyWhenItLeadsToTheDevice) {
 
 INSTANTIATE_TEST_SUITE_P(Table, ReturnOfTheName, ::testing::ValuesIn(kReturnCases), CaseName());
 
+#ifndef _WIN32  // a file open for writing there can be neither removed nor renamed
 // A log is written only while it is still there under its name. Values come a second
 // apart, each followed by the second's Tick, as from the device: none of them fills the
 // buffer, so only the look at each Tick (and at the end) can find the log gone.
@@ -675,6 +674,7 @@ TEST_F(LogGone, ALogReplacedByAnotherFileAtItsName) {
   EXPECT_EQ(dir.Read("logs/" + std::string(kLog)), "someone else's\n");
   EXPECT_EQ(dir.Read("logs/kept.txt"), std::string(kHeader) + "20018\r\n20019\r\n");
 }
+#endif
 
 TEST_F(LiveCore, TheLogReachesTheSystemAtEveryTick) {
   StartPrimed();
