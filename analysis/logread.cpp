@@ -8,6 +8,7 @@
 #include "platform/fileinfo.h"
 #include "platform/numtext.h"
 #include "platform/system.h"
+#include "platform/textfile.h"
 #include "replay/logreplay.h"
 
 namespace analysis {
@@ -49,10 +50,12 @@ class InputFile {
   plat::sys::FileHandle file_ = plat::sys::kNoFile;
 };
 
-// Calls line(begin, end) for each line, trimmed, until it returns false; a line of five
-// digits right before its CR (nearly every line of a log) goes to digits(period) instead,
-// without being looked for and trimmed. A line ends at a CR, and an LF right after the CR
-// belongs to the line end, as a replay reads.
+// Calls line(begin, end, length) for each line, trimmed, until it returns false: `length`
+// is the trimmed line's, [begin, end) its first kKeptLineBytes at most, so that a line
+// without end costs no more memory than that. A line of five digits right before its CR
+// (nearly every line of a log) goes to digits(period) instead, without being looked for
+// and trimmed. A line ends at a CR, and an LF right after the CR belongs to the line end,
+// as a replay reads.
 template <class Line, class Digits>
 void ForEachLine(const std::string& name, Line line, Digits digits, size_t blockSize = kBlock) {
   InputFile file(name);
@@ -60,12 +63,21 @@ void ForEachLine(const std::string& name, Line line, Digits digits, size_t block
   // faults each time.
   thread_local std::vector<char> buffer(kBlock);
   const Span block{buffer.data(), std::min(blockSize, buffer.size())};
-  std::string carry;    // the start of a line that goes on in the next block
+  plat::LineStart carry(kKeptLineBytes);  // a line that goes on in the next block
+  bool carrying = false;
   bool skipLf = false;  // the last block ended with a CR
   auto trimmed = [&](const char* b, const char* e) {
     while (b < e && static_cast<unsigned char>(*b) <= 32) ++b;
     while (e > b && static_cast<unsigned char>(e[-1]) <= 32) --e;
-    return line(b, e);
+    const size_t length = size_t(e - b);
+    return line(b, b + std::min(length, kKeptLineBytes), length);
+  };
+  auto carried = [&] {
+    const std::string start = carry.Text();
+    const size_t length = carry.Length();
+    carry.Clear();
+    carrying = false;
+    return line(start.data(), start.data() + start.size(), length);
   };
   for (size_t got; (got = file.Read(block.data, block.size)) > 0;) {
     const char* p = block.data;
@@ -73,7 +85,7 @@ void ForEachLine(const std::string& name, Line line, Digits digits, size_t block
     if (skipLf && *p == '\n') ++p;
     skipLf = false;
     while (p < end) {
-      if (carry.empty() && end - p >= 7 && p[5] == '\r') {
+      if (!carrying && end - p >= 7 && p[5] == '\r') {
         const unsigned d0 = unsigned(p[0] - '0'), d1 = unsigned(p[1] - '0'),
                        d2 = unsigned(p[2] - '0'), d3 = unsigned(p[3] - '0'),
                        d4 = unsigned(p[4] - '0');
@@ -86,16 +98,16 @@ void ForEachLine(const std::string& name, Line line, Digits digits, size_t block
       }
       const char* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(end - p)));
       if (!cr) {
-        carry.append(p, end);
+        carry.Add(p, end);
+        carrying = true;
         break;
       }
       bool go;
-      if (carry.empty()) {
+      if (!carrying) {
         go = trimmed(p, cr);
       } else {
-        carry.append(p, cr);
-        go = trimmed(carry.data(), carry.data() + carry.size());
-        carry.clear();
+        carry.Add(p, cr);
+        go = carried();
       }
       if (!go) return;
       p = cr + 1;
@@ -105,10 +117,14 @@ void ForEachLine(const std::string& name, Line line, Digits digits, size_t block
         ++p;
     }
   }
-  if (!carry.empty()) trimmed(carry.data(), carry.data() + carry.size());
+  if (carrying) carried();
 }
 
 }  // namespace
+
+std::string MoreMessagesText(size_t count) {
+  return std::to_string(count) + " more messages about this log are not shown";
+}
 
 int32_t PeriodOfLine(const char* text) {
   int32_t period = 0;
@@ -123,7 +139,8 @@ int32_t PeriodOfLine(const char* text) {
   return period;
 }
 
-void ScanLines(const std::string& file, const std::function<bool(const char*, const char*)>& line,
+void ScanLines(const std::string& file,
+               const std::function<bool(const char*, const char*, size_t)>& line,
                const std::function<bool(int32_t)>& digits) {
   ForEachLine(file, line, digits);
 }
@@ -140,7 +157,7 @@ int64_t ReadLocalStart(const std::string& file, const std::optional<GivenStart>&
   bool done = false;
   ForEachLine(
       file,
-      [&](const char* b, const char* e) {
+      [&](const char* b, const char* e, size_t) {
         if (!done) first.assign(b, e);
         done = true;
         return false;
@@ -167,16 +184,16 @@ LogValues ReadLogValues(const std::string& file, int64_t start, std::vector<int3
   int32_t lineNo = 0;
   ForEachLine(
       file,
-      [&](const char* b, const char* e) {
+      [&](const char* b, const char* e, size_t length) {
         ++lineNo;
-        const size_t length = size_t(e - b);
-        if (lineNo == 1 && IsHeaderLine(std::string(b, e))) return true;
+        if (lineNo == 1 && length == 19 && IsHeaderLine(std::string(b, e))) return true;
         if (length != 5) {
-          log.reports.push_back(LineErrorMessage(lineNo, std::string(b, e)));
+          if (log.Reporting())
+            log.reports.push_back(LineErrorMessage(lineNo, std::string(b, e), length));
           return true;
         }
         const int32_t period = PeriodOfLine(b);
-        if (period == 0)
+        if (period == 0 && log.Reporting())
           log.reports.push_back(LineErrorMessage(lineNo, std::string(b, e)) +
                                 " is no period above 0");
         log.periods.push_back(period);
@@ -185,7 +202,7 @@ LogValues ReadLogValues(const std::string& file, int64_t start, std::vector<int3
       [&](int32_t period) {
         ++lineNo;
         log.periods.push_back(period);
-        if (period == 0)
+        if (period == 0 && log.Reporting())
           log.reports.push_back(LineErrorMessage(lineNo, "00000") + " is no period above 0");
         return true;
       });

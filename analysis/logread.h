@@ -21,11 +21,23 @@ struct GivenStart {
   std::string date, time;
 };
 
+// Of one log's messages only the first ones are shown, then how many more there were: a
+// damaged log says what is wrong with it without flooding the terminal.
+inline constexpr size_t kMostReports = 100;
+std::string MoreMessagesText(size_t count);
+
 struct LogValues {
   std::string file;
   int64_t start = 0;                 // the first line's second
   std::vector<int32_t> periods;      // one per five-character line, 0: no value
-  std::vector<std::string> reports;  // the lines reported, in order
+  std::vector<std::string> reports;  // the lines reported, in order, the first kMostReports
+  size_t unreported = 0;             // lines to report beyond those
+  // True while a line to report is kept; counts it otherwise.
+  bool Reporting() {
+    if (reports.size() < kMostReports) return true;
+    ++unreported;
+    return false;
+  }
   // Placed by time marks (PlaceByMarks): periods are one per second from `start` on,
   // millis the milliseconds of each second's value (-1: placed by the header alone), and
   // overlaps the seconds [from, to) that two of the log's values took. Empty otherwise.
@@ -47,9 +59,11 @@ LogValues ReadLogValues(const std::string& file, int64_t start,
                         std::vector<int32_t> room = std::vector<int32_t>());
 
 // Each line of the file as a replay reads it (a line ends at a CR; an LF right after the CR
-// belongs to the line end), trimmed, to line(begin, end); a line of five digits goes to
+// belongs to the line end), trimmed, to line(begin, end, length): the trimmed line's first
+// kKeptLineBytes at most, and its whole length; a line of five digits goes to
 // digits(period) instead. Either returns false to stop. Raises as ReadLogValues.
-void ScanLines(const std::string& file, const std::function<bool(const char*, const char*)>& line,
+void ScanLines(const std::string& file,
+               const std::function<bool(const char*, const char*, size_t)>& line,
                const std::function<bool(int32_t)>& digits);
 
 // The value of a trimmed five-character line: a period above 0 in microseconds, or 0.

@@ -205,6 +205,8 @@ bool ReadLogSet(const std::vector<std::string>& files, const LogSetOptions& opti
         }
         if (reports.line)
           for (const std::string& message : logs[i].reports) reports.line(file, message);
+        if (reports.line && logs[i].unreported > 0)
+          reports.line(file, MoreMessagesText(logs[i].unreported));
         timeline.Add(std::move(logs[i]));
         logs[i] = LogValues();
       });

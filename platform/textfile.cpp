@@ -81,6 +81,37 @@ bool TextFile::FillInput() {
   return n > 0;
 }
 
+void LineStart::Add(const char* begin, const char* end) {
+  if (length_ == 0)
+    while (begin < end && static_cast<unsigned char>(*begin) <= 32) ++begin;
+  if (begin == end) return;
+  const char* last = end;
+  while (last > begin && static_cast<unsigned char>(last[-1]) <= 32) --last;
+  if (last > begin) trimmed_ = length_ + static_cast<size_t>(last - begin);
+  if (kept_.size() < most_)
+    kept_.append(begin, std::min(static_cast<size_t>(end - begin), most_ - kept_.size()));
+  length_ += static_cast<size_t>(end - begin);
+}
+
+void TextFile::ReadLine(LineStart& line) {
+  Require(Mode::Input);
+  line.Clear();
+  while (pos_ < end_ || FillInput()) {
+    const char* begin = buffer_.data() + pos_;
+    const char* stop = buffer_.data() + end_;
+    const char* cr = static_cast<const char*>(std::memchr(begin, '\r', stop - begin));
+    if (!cr) {
+      line.Add(begin, stop);
+      pos_ = end_;
+      continue;
+    }
+    line.Add(begin, cr);
+    pos_ = static_cast<size_t>(cr - buffer_.data()) + 1;
+    if ((pos_ < end_ || FillInput()) && buffer_[pos_] == '\n') ++pos_;
+    break;
+  }
+}
+
 std::string TextFile::ReadLine() {
   Require(Mode::Input);
   std::string line;

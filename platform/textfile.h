@@ -23,6 +23,31 @@
 
 namespace plat {
 
+// A line taken in pieces, trimmed as Trim trims it (bytes up to 32 at both ends), of which
+// only the first `most` bytes are kept and the rest counted: a line of any length costs
+// no more memory than that.
+class LineStart {
+ public:
+  explicit LineStart(size_t most) : most_(most) {}
+  void Add(const char* begin, const char* end);
+  void Clear() {
+    kept_.clear();
+    length_ = trimmed_ = 0;
+  }
+  // The trimmed line's first bytes: all of it when it has no more than `most`.
+  std::string Text() const {
+    return kept_.substr(0, trimmed_ < kept_.size() ? trimmed_ : kept_.size());
+  }
+  // The trimmed line's length in bytes.
+  size_t Length() const { return trimmed_; }
+
+ private:
+  size_t most_;
+  std::string kept_;
+  size_t length_ = 0;   // bytes from the first one above 32 on
+  size_t trimmed_ = 0;  // of those, up to the last one above 32
+};
+
 class TextFile {
  public:
   explicit TextFile(size_t bufferSize = 128);
@@ -50,6 +75,8 @@ class TextFile {
   // Reads one line: a line ends at CR, and an LF right after the CR belongs to the line
   // end; LF alone does not end a line. At the end of the file it returns "".
   std::string ReadLine();
+  // Reads one line as ReadLine does into `line`, which keeps only its start.
+  void ReadLine(LineStart& line);
   bool Eof();
 
   void WriteLine(const std::string& text);  // text then CR LF, through the buffer

@@ -1,5 +1,6 @@
 #include "replay/logreplay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -60,7 +61,11 @@ double ReplayX(plat::TDateTime startTime, int32_t startHour, int32_t i) {
 }
 
 std::string LineErrorMessage(int32_t lineNo, const std::string& trimmed) {
-  return "Error in line " + std::to_string(lineNo) + ": \n\r" + ShownLine(trimmed);
+  return LineErrorMessage(lineNo, trimmed, trimmed.size());
+}
+
+std::string LineErrorMessage(int32_t lineNo, const std::string& start, size_t length) {
+  return "Error in line " + std::to_string(lineNo) + ": \n\r" + ShownLine(start, length);
 }
 
 namespace {
@@ -77,6 +82,7 @@ std::string Grouped(size_t n) {
 
 // The first `n` bytes, or fewer so that no UTF-8 sequence is cut.
 std::string StartOf(const std::string& text, size_t n) {
+  n = std::min(n, text.size());
   while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
   return text.substr(0, n);
 }
@@ -84,7 +90,11 @@ std::string StartOf(const std::string& text, size_t n) {
 }  // namespace
 
 std::string ShownLine(const std::string& line) {
-  bool cut = line.size() > kShownLineLength;
+  return ShownLine(line, line.size());
+}
+
+std::string ShownLine(const std::string& line, size_t length) {
+  const bool cut = length > kShownLineLength;
   std::string shown;
   for (char c : cut ? StartOf(line, kShownLineLength) : line) {
     if (c == '\0')
@@ -92,7 +102,7 @@ std::string ShownLine(const std::string& line) {
     else
       shown += c;
   }
-  if (cut) shown += "\u2026 (" + Grouped(line.size()) + " characters)";
+  if (cut) shown += "\u2026 (" + Grouped(length) + " characters)";
   return shown;
 }
 

@@ -40,12 +40,21 @@ class ReplayXAxis {
 
 // "Error in line " + number + ": " + LF + CR + the trimmed line as ShownLine gives it.
 std::string LineErrorMessage(int32_t lineNo, const std::string& trimmed);
+// The same for a line of which only its start is at hand, and its whole length.
+std::string LineErrorMessage(int32_t lineNo, const std::string& start, size_t length);
 
 // A line as a message shows it: NUL as "\0", so that nothing after it is lost; of a line
 // longer than kShownLineLength characters only its start, then "… (n characters)", so
 // that a file without line ends (or with LF alone) gives a box that can be read.
 inline constexpr size_t kShownLineLength = 200;
 std::string ShownLine(const std::string& line);
+// The same for a line of `length` bytes of which `start` holds the first ones (at least
+// kShownLineLength + 1 of a longer line).
+std::string ShownLine(const std::string& start, size_t length);
+
+// The bytes of a line that readers keep (plat::LineStart): many more than a message
+// shows, and a line without end costs no more memory than that.
+inline constexpr size_t kKeptLineBytes = 4096;
 
 // Only regular files are replayed (and missing ones, whose opening reports them; a
 // folder's opening is refused as well): a FIFO would block the window in the opening

@@ -36,7 +36,9 @@ void Replayer::StartZeitLesen() {
   file_.Assign(fileName_);
   file_.Reset();
   lineNo_ = 0;
-  std::string first = plat::Trim(file_.ReadLine());
+  plat::LineStart line(kKeptLineBytes);
+  file_.ReadLine(line);
+  const std::string first = line.Text();
   ++lineNo_;
   if (IsHeaderLine(first)) {
     s_.StartDate = plat::StrToDate(first.substr(0, 10));
@@ -62,15 +64,16 @@ void Replayer::BildZeichnen() {
   NewChart(s_, area.width, area.height);
   const ReplayXAxis axis(s_.StartTime, s_.StartHour);
   int32_t i = 0;
+  plat::LineStart line(kKeptLineBytes);  // a line without end costs no more than that
   while (!file_.Eof()) {
-    std::string line = plat::Trim(file_.ReadLine());
+    file_.ReadLine(line);
     ++lineNo_;
-    if (line.size() == 5) {
+    if (line.Length() == 5) {
       s_.XValue = axis.X(i);
-      DecodeAndPlot(s_, line, s_.XValue);
+      DecodeAndPlot(s_, line.Text(), s_.XValue);
       ++i;
     } else {
-      plat::ShowMessage(LineErrorMessage(lineNo_, line));
+      plat::ShowMessage(LineErrorMessage(lineNo_, line.Text(), line.Length()));
     }
     view_.ProcessMessages();
     if (endPass_) break;  // the window is closing and has released the chart

@@ -18,7 +18,13 @@
 #include "tools/cli/console.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+
+#include <fstream>
+#include <iterator>
 #endif
 
 namespace fs = std::filesystem;
@@ -382,6 +388,60 @@ TEST_F(Tool, OutputThatCannotBeWrittenFails) {
   }
 }
 
+// What a log holds reaches the terminal as text: a byte that a terminal takes for a
+// command (ESC, BEL, a C1 control, a byte that is no UTF-8) is shown as its code.
+TEST_F(Tool, ALogsBytesReachTheTerminalAsText) {
+  // A control byte at either end is trimmed as a blank: one inside the line.
+  const std::string hostile = "x\x1b]2;pwned\x07\x1b[31mRED \xc2\x9b \xff \xc3\xa4";
+  const std::string shown = "x\\x1b]2;pwned\\x07\\x1b[31mRED \\xc2\\x9b \\xff \xc3\xa4";
+  const std::string log = Put("log.txt", Log({"15.03.2024 14:03:27", "20000", hostile, "20000"}));
+  for (const auto& command :
+       std::vector<std::vector<std::string>>{{"render", log, "-o", dir.File("c.png")},
+                                             {"stats", log},
+                                             {"csv", log},
+                                             {"gridtime", log}}) {
+    SCOPED_TRACE(command[0]);
+    const ToolRun r = RunTool(command);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, log + ": Error in line 3: " + shown + "\n");
+  }
+}
+
+// Of a damaged log's messages the first hundred are shown, then how many more there
+// were; an error that ends the log still says why.
+TEST_F(Tool, AfterAHundredMessagesALogsRestIsCounted) {
+  std::vector<std::string> lines = {"15.03.2024 14:03:27"};
+  for (int i = 0; i < 300; ++i) lines.push_back(i % 2 ? "bad" : "20000");  // 150 bad
+  std::string text;
+  for (const std::string& l : lines) text += l + "\r\n";
+  const std::string log = Put("log.txt", text);
+  const std::string ended = Put("ended.txt", text + "12a45\r\n");
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string last;
+  } cases[] = {
+      {{"render", log, "-o", dir.File("c.png")}, 0, ""},
+      {{"stats", log}, 0, ""},
+      {{"gridtime", log}, 0, ""},
+      {{"csv", log}, 0, ""},
+      {{"render", ended, "-o", dir.File("e.png")},
+       1,
+       ended + ": '12a45' is not a valid integer value\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    const ToolRun r = RunTool(c.args);
+    EXPECT_EQ(r.status, c.status);
+    const std::string& file = c.args[1];
+    std::string want;
+    for (int i = 0; i < 100; ++i)
+      want += file + ": Error in line " + std::to_string(2 * i + 3) + ": bad\n";
+    want += file + ": 50 more messages about this log are not shown\n" + c.last;
+    EXPECT_EQ(r.err, want);
+  }
+}
+
 // An image onto a full disk: one message naming the image and the system's reason.
 TEST_F(Tool, AnImageOntoAFullDiskNamesItsReason) {
   std::string why;
@@ -613,6 +673,64 @@ TEST_F(Tool, AnImageBeyondTheFileSizeLimitIsAFailedWrite) {
     std::vector<std::string> files;
     for (auto& e : fs::directory_iterator(dir.path)) files.push_back(e.path().filename().string());
     EXPECT_EQ(files, std::vector<std::string>{"log.txt"});
+  }
+}
+
+// The peak memory of the tool's run, in MB, and what it wrote to standard error.
+struct Measured {
+  int status = -1;
+  long peakMb = -1;
+  std::string err;
+};
+
+Measured MeasureTool(const std::vector<std::string>& args, const std::string& errFile) {
+  std::vector<std::string> all = {TAVROLIN_TOOL_EXE};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  Measured m;
+  pid_t pid;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    int status = 0;
+    struct rusage usage {};
+    if (wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) {
+      m.status = WEXITSTATUS(status);
+      m.peakMb = usage.ru_maxrss / 1024;  // kB on Linux
+    }
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  std::ifstream in(errFile, std::ios::binary);
+  m.err.assign(std::istreambuf_iterator<char>(in), {});
+  return m;
+}
+
+// A line of 256 MiB without a line end (a hole in the file: no disk taken) costs no more
+// memory than a good log: its start is kept for the message, the rest counted.
+TEST_F(Tool, ALineWithoutEndIsReadInBoundedMemory) {
+  const std::string log = dir.File("damaged.txt");
+  const long hole = 256L << 20;
+  {
+    std::ofstream out(log, std::ios::binary);
+    out << "15.03.2024 14:03:27\r\nx";
+    out.seekp(hole, std::ios::cur);
+    out << "y";
+  }
+  const std::string count = "(268,435,458 characters)\n";
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"render", log, "-o", dir.File("c.png")}, {"stats", log}, {"gridtime", log}}) {
+    SCOPED_TRACE(args[0]);
+    const Measured m = MeasureTool(args, dir.File("err.txt"));
+    EXPECT_EQ(m.status, 0) << m.err;
+    EXPECT_LT(m.peakMb, 128);  // a copy of the line would be 256 MB
+    ASSERT_GE(m.err.size(), count.size());
+    EXPECT_EQ(m.err.substr(m.err.size() - count.size()), count) << m.err.substr(0, 100);
+    EXPECT_EQ(m.err.rfind(log + ": Error in line 2: x\\0\\0", 0), 0u) << m.err.substr(0, 100);
   }
 }
 

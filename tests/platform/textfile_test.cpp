@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/numtext.h"
 #include "tests/support/filesizelimit.h"
 #include "tests/support/tempdir.h"
 
@@ -58,6 +59,40 @@ TEST_F(TextFileTest, SplitsLinesAtCarriageReturns) {
   for (const auto& c : cases) {
     dir.Write("in.txt", c.bytes);
     EXPECT_EQ(ReadAll("in.txt"), c.lines) << c.what;
+  }
+}
+
+// A line read into a LineStart is the trimmed line, of which only the first bytes are
+// kept, and its whole length: whatever the blanks and the read blocks.
+TEST_F(TextFileTest, ALineStartKeepsTheTrimmedLinesStartAndItsLength) {
+  const std::string blanks = std::string(5000, ' ') + std::string(3, '\0') + "\t";
+  const LineCase cases[] = {
+      {"short lines", "  20000 \r\n15.03.2024 14:03:27\r\n\r\n", {}},
+      {"long line", std::string(10000, 'y') + "\r\n", {}},
+      {"blanks around a long line, across blocks",
+       blanks + std::string(9000, 'z') + blanks + "\r\n",
+       {}},
+      {"blanks around a short one", blanks + "20000" + blanks + "\r\n", {}},
+      {"blanks inside kept", "ab" + blanks + "cd\r\n", {}},
+      {"only blanks and NULs", blanks + blanks + "\r\nx", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.Write("in.txt", c.bytes);
+    TextFile whole, bounded;
+    whole.Assign(dir.File("in.txt"));
+    bounded.Assign(dir.File("in.txt"));
+    whole.Reset();
+    bounded.Reset();
+    plat::LineStart line(8);
+    while (!whole.Eof()) {
+      ASSERT_FALSE(bounded.Eof());
+      const std::string trimmed = plat::Trim(whole.ReadLine());
+      bounded.ReadLine(line);
+      EXPECT_EQ(line.Text(), trimmed.substr(0, 8));
+      EXPECT_EQ(line.Length(), trimmed.size());
+    }
+    EXPECT_TRUE(bounded.Eof());
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/logread.h"
 #include "platform/dialogs.h"
 #include "replay/replayer.h"
 
@@ -32,8 +33,8 @@ inline constexpr const char* kNoStartMessage =
     "the log has no header line: give its start with --start \"dd.mm.yyyy hh:mm:ss\"";
 
 // Message boxes as lines on standard error, each with the file being worked on; the
-// line breaks inside a message become one blank. Questions are declined, no file is
-// chosen.
+// line breaks inside a message become one blank, and what a terminal would take for a
+// command is shown as its code (Printable). Questions are declined, no file is chosen.
 class StderrDialogs : public plat::Dialogs {
  public:
   explicit StderrDialogs(std::FILE* err = stderr) : err_(err) {}
@@ -52,19 +53,31 @@ class StderrDialogs : public plat::Dialogs {
 };
 
 // Messages kept to be shown later, in order: a log worked on beside others reports
-// through these on its own thread. Questions are declined, no file is chosen.
+// through these on its own thread. Of a log's messages the first analysis::kMostReports
+// are kept, the others counted. Questions are declined, no file is chosen.
 class KeptDialogs : public plat::Dialogs {
  public:
-  void ShowMessage(const std::string& text) override { messages.push_back(text); }
+  void ShowMessage(const std::string& text) override {
+    if (messages.size() < analysis::kMostReports)
+      messages.push_back(text);
+    else
+      ++unshown;
+  }
   bool Confirm(const std::string&, const std::string& text) override {
-    messages.push_back(text);
+    ShowMessage(text);
     return false;
   }
   bool ChooseFile(const plat::FileDialogOptions&, std::string&) override { return false; }
   std::vector<std::string> messages;
+  size_t unshown = 0;
 };
 
 // The message as one line: every run of line ends becomes a blank (none after a blank).
 std::string OneLine(const std::string& text);
+
+// The text with every byte a terminal could take for a command (control characters,
+// DEL, the C1 controls, bytes that are no UTF-8) written as \xhh, so that a log's bytes
+// in a message can neither move the cursor nor retitle or recolour the terminal.
+std::string Printable(const std::string& text);
 
 }  // namespace cli

@@ -72,18 +72,18 @@ void ReadLog(const std::string& fileName, StartTimeAsker& asker, LogSink& sink) 
   };
   analysis::ScanLines(
       fileName,
-      [&](const char* b, const char* e) {
-        const std::string line(b, e);
+      [&](const char* b, const char* e, size_t length) {
+        const std::string line(b, e);  // of a long line only its start
         if (++lineNo == 1) {
-          if (IsHeaderLine(line)) {
+          if (length == line.size() && IsHeaderLine(line)) {
             sink.Start({plat::StrToDate(line.substr(0, 10)), plat::StrToTime(line.substr(11, 8))});
             started = true;
             return true;
           }
           ask();
         }
-        if (line.size() != 5) {
-          plat::ShowMessage(LineErrorMessage(lineNo, line));
+        if (length != 5) {
+          plat::ShowMessage(LineErrorMessage(lineNo, line, length));
           return true;
         }
         int32_t period;

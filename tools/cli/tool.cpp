@@ -56,6 +56,7 @@ template <class Work, class Done>
 void ForLogs(const Options& o, StderrDialogs& dialogs, Work work, Done done) {
   const size_t count = o.logs.size();
   std::vector<KeptDialogs> kept(count);
+  std::vector<std::string> errors(count);
   std::vector<char> ok(count, 0);
   const int threads = analysis::ThreadsFor(o.jobs);
   analysis::InOrderOnThreads(
@@ -66,14 +67,16 @@ void ForLogs(const Options& o, StderrDialogs& dialogs, Work work, Done done) {
           work(i);
           ok[i] = 1;
         } catch (const std::exception& e) {
-          kept[i].messages.push_back(e.what());
+          errors[i] = e.what();
         }
         plat::SetThreadDialogs(nullptr);
       },
       [&](size_t i) {
         dialogs.SetFile(o.logs[i]);
         for (const std::string& m : kept[i].messages) dialogs.ShowMessage(m);
-        kept[i].messages.clear();
+        if (kept[i].unshown > 0) dialogs.ShowMessage(analysis::MoreMessagesText(kept[i].unshown));
+        if (!errors[i].empty()) dialogs.ShowMessage(errors[i]);
+        kept[i] = KeptDialogs();
         done(i, ok[i] != 0);
       });
 }
