@@ -33,8 +33,9 @@ inline constexpr const char* kNoStartMessage =
     "the log has no header line: give its start with --start \"dd.mm.yyyy hh:mm:ss\"";
 
 // Message boxes as lines on standard error, each with the file being worked on; the
-// line breaks inside a message become one blank, and what a terminal would take for a
-// command is shown as its code (Printable). Questions are declined, no file is chosen.
+// line breaks inside a message become one blank, and on the terminal what it would take
+// for a command is shown as its code (Printable). Questions are declined, no file is
+// chosen.
 class StderrDialogs : public plat::Dialogs {
  public:
   explicit StderrDialogs(std::FILE* err = stderr) : err_(err) {}
