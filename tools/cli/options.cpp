@@ -12,6 +12,7 @@
 #include "platform/datetime.h"
 #include "platform/errors.h"
 #include "platform/numtext.h"
+#include "tools/cli/enfcommand.h"
 
 namespace cli {
 
@@ -98,6 +99,33 @@ void AddTimeLineOptions(Command command, std::map<std::string, Handler>& h) {
   }
 }
 
+// enf's own options.
+void AddEnfOptions(std::map<std::string, Handler>& h) {
+  h["--nominal"] = [](const std::string& v, Options& o) -> std::string {
+    return (v == "50" || v == "60") && ParseInt(v, 50, 60, o.enf.nominal)
+               ? ""
+               : "--nominal wants 50 or 60";
+  };
+  h["--harmonic"] = [](const std::string& v, Options& o) -> std::string {
+    if (v == "auto") {
+      o.enf.harmonic = 0;
+      return "";
+    }
+    return ParseInt(v, 1, 4, o.enf.harmonic) ? "" : "--harmonic wants auto, 1, 2, 3 or 4";
+  };
+  h["--top"] = [](const std::string& v, Options& o) -> std::string {
+    return ParseInt(v, 1, 100, o.enf.top) ? "" : Range("--top", 1, 100);
+  };
+  h["--segments"] = [](const std::string& v, Options& o) -> std::string {
+    return ParseInt(v, 20, 86400, o.enf.segments) ? "" : Range("--segments", 20, 86400);
+  };
+  h["--plot"] = [](const std::string& v, Options& o) -> std::string {
+    o.enf.plot = v;
+    const std::string ext = v.size() > 4 ? v.substr(v.size() - 4) : "";
+    return ext == ".png" || ext == ".bmp" ? "" : "--plot wants a file name ending in .png or .bmp";
+  };
+}
+
 // The options that take a value, per command; the text returned is an error.
 std::map<std::string, Handler> ValueOptions(Command command) {
   std::map<std::string, Handler> h;
@@ -111,6 +139,7 @@ std::map<std::string, Handler> ValueOptions(Command command) {
   };
   if (command != Command::Render && command != Command::Stats) AddTimeLineOptions(command, h);
   if (command == Command::Stats) h["--utc-offset"] = UtcOffsetOption;
+  if (command == Command::Enf) AddEnfOptions(h);
   if (command != Command::Render && command != Command::Overview) return h;
   h["--xmax"] = [](const std::string& v, Options& o) -> std::string {
     return ParseInt(v, 1, 50, o.render.xmax) ? "" : Range("--xmax", 1, 50);
@@ -146,7 +175,7 @@ std::map<std::string, Handler> ValueOptions(Command command) {
 const std::pair<const char*, Command> kCommands[] = {
     {"render", Command::Render},     {"stats", Command::Stats},     {"csv", Command::Csv},
     {"gridtime", Command::GridTime}, {"quality", Command::Quality}, {"events", Command::Events},
-    {"overview", Command::Overview},
+    {"overview", Command::Overview}, {"enf", Command::Enf},
 };
 
 Command CommandNamed(const std::string& name) {
@@ -155,9 +184,18 @@ Command CommandNamed(const std::string& name) {
   return Command::None;
 }
 
+std::string CompleteEnf(const Options& o) {
+  if (o.logs.empty()) return "no recording given";
+  if (!o.enf.trace) return o.logs.size() < 2 ? "no log file given" : "";
+  if (o.logs.size() > 1) return "--trace takes the recording alone, no logs";
+  if (o.enf.segments || !o.enf.plot.empty()) return "--trace goes without --segments and --plot";
+  return "";
+}
+
 // What the command needs besides its options; an error text when something is missing.
 std::string Complete(const Options& o) {
   if (o.help) return "";
+  if (o.command == Command::Enf) return CompleteEnf(o);
   if (o.logs.empty()) return "no log file given";
   if (o.command == Command::Render && o.output.empty())
     return "no output given (-o FILE or -o DIR/)";
@@ -230,6 +268,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       o.help = true;
       continue;
     }
+    if (arg == "--trace" && o.command == Command::Enf) {
+      o.enf.trace = true;
+      continue;
+    }
     if (arg == "--csv" && o.command != Command::Render && o.command != Command::Csv &&
         o.command != Command::Overview) {
       o.csv = true;
@@ -265,6 +307,7 @@ std::string UsageText() {
          "  quality LOG...        frequency-quality figures per day, month or for all\n"
          "  events LOG...         frequency events: steep changes over a few seconds\n"
          "  overview LOG... -o F  the days side by side in one image (BMP or PNG)\n"
+         "  enf CLIP LOG...       when a sound recording was made: its mains hum in the logs\n"
          "\n"
          "tavrolin-tool COMMAND --help tells a command's options; --version the version.\n";
 }
@@ -402,6 +445,8 @@ std::string HelpText(Command command) {
              "  --ymax HZ         top of the chart (default 50.5)\n"
              "  --size WxH        image size in pixels (default 1100x562)\n" +
              std::string(kTimeLineHelp);
+    case Command::Enf:
+      return EnfHelpText();
     case Command::None:
       break;
   }

@@ -11,7 +11,17 @@
 
 namespace cli {
 
-enum class Command { None, Render, Stats, Csv, GridTime, Quality, Events, Overview };
+enum class Command { None, Render, Stats, Csv, GridTime, Quality, Events, Overview, Enf };
+
+// enf: a recording's mains hum against the logs.
+struct EnfChoice {
+  int nominal = 50;    // Hz
+  int harmonic = 0;    // 1 .. 4; 0: the clearest
+  int top = 5;         // matches shown
+  int segments = 0;    // seconds a piece; 0: no pieces
+  bool trace = false;  // the trace alone
+  std::string plot;    // an image of the best match
+};
 
 struct Options {
   Command command = Command::None;
@@ -32,6 +42,7 @@ struct Options {
   std::string csvFormat = "csv";  // csv: csv or influx
   std::string measurement = "grid_frequency";
   std::vector<std::pair<std::string, std::string>> tags;  // influx: --tag KEY=VALUE
+  EnfChoice enf;                                          // enf: logs[0] is the recording
 };
 
 struct ParseResult {

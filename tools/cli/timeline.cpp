@@ -18,12 +18,6 @@
 
 namespace cli {
 
-namespace {
-
-using formats::kHzDecimals;
-using formats::kSecondDecimals;
-using plat::FixedDecimals;
-
 analysis::Zone ZoneOf(const Options& o) {
   return o.utcOffset ? analysis::Zone::Fixed(*o.utcOffset) : analysis::Zone::System();
 }
@@ -42,6 +36,12 @@ bool ReadLogs(const Options& o, StderrDialogs& dialogs, analysis::TimelineSink& 
   };
   return analysis::ReadLogSet(o.logs, set, sink, reports);
 }
+
+namespace {
+
+using formats::kHzDecimals;
+using formats::kSecondDecimals;
+using plat::FixedDecimals;
 
 int Written(std::FILE* out, const std::string& text, bool ok) {
   const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();

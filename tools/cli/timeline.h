@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/timeline.h"
+#include "analysis/timemodel.h"
 #include "tools/cli/console.h"
 #include "tools/cli/options.h"
 
@@ -16,6 +18,12 @@ struct Table {
   std::vector<std::string> titles;
   std::vector<std::vector<std::string>> rows;
 };
+
+// The zone of the logs' headers, as the command line gives it.
+analysis::Zone ZoneOf(const Options& o);
+// Reads the logs onto `sink`; their lines and failures go to the dialogs seam, each with
+// its file. False when a log failed.
+bool ReadLogs(const Options& o, StderrDialogs& dialogs, analysis::TimelineSink& sink);
 
 int GridTimeCommand(const Options& o, StderrDialogs& dialogs, std::FILE* out);
 int QualityCommand(const Options& o, StderrDialogs& dialogs, std::FILE* out);

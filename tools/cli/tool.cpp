@@ -12,6 +12,7 @@
 #include "platform/fileinfo.h"
 #include "platform/programinfo.h"
 #include "tools/cli/console.h"
+#include "tools/cli/enfcommand.h"
 #include "tools/cli/options.h"
 #include "tools/cli/render.h"
 #include "tools/cli/stats.h"
@@ -223,6 +224,8 @@ int Run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
       return EventsCommand(o, dialogs, out);
     case Command::Overview:
       return OverviewCommand(o, dialogs);
+    case Command::Enf:
+      return EnfCommand(o, dialogs, out);
     case Command::None:
       break;
   }

@@ -1,0 +1,72 @@
+// The clip's trace against the logs' values at every offset: the correlation of the two
+// traces with their means removed, over the seconds both have, and their RMS difference.
+// All offsets at once by cross-correlation through the FFT in blocks (overlap-save): the
+// clip's values, their squares and its mask of usable seconds against the logs' values,
+// squares and mask give, per offset, the count and the sums the correlation is made of,
+// so a missing second on either side simply drops out.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "enf/reference.h"
+
+namespace enf {
+
+struct Match {
+  int64_t start = 0;       // the second on the time line that the clip's second 0 falls on
+  double correlation = 0;  // -1 .. 1
+  double rmsMhz = 0;       // of the difference of the mean-removed traces
+  size_t seconds = 0;      // compared: both have a value
+};
+
+// A match counts only over at least this share of the clip's usable seconds, and never
+// over fewer seconds than kMinSeconds.
+inline constexpr double kMinCover = 0.9;
+inline constexpr size_t kMinSeconds = 20;
+
+class Matcher {
+ public:
+  Matcher(const Reference& reference, int threads);
+  // The best `count` matches of the clip (NaN: a missing second), best first, no two
+  // overlapping (starts at least the clip's length apart). Fewer where there are not as
+  // many; none for a clip with fewer than kMinSeconds usable seconds.
+  std::vector<Match> Best(const std::vector<double>& clip, size_t count);
+  // The clip at one start, worked out directly.
+  Match At(const std::vector<double>& clip, int64_t start) const;
+
+ private:
+  void Score(const std::vector<double>& clip, size_t need);
+  struct Block;
+
+  const Reference& ref_;
+  int threads_;
+  double mean_ = 0;           // of the logs' values, taken off them against rounding
+  std::vector<float> score_;  // per offset: clip second 0 at hz[i - (clip length - 1)]
+};
+
+// How far a match stands above the next: the share of the clip's variance the next one
+// leaves unexplained over the share the match leaves, (1 - r2^2) / (1 - r1^2).
+double Lead(const Match& match, const Match& next);
+
+// A clear match: the best correlates by at least kClearCorrelation and stands kClearLead
+// times above the next (or has no rival at all).
+inline constexpr double kClearCorrelation = 0.8;
+inline constexpr double kClearLead = 1.5;
+bool IsClear(const std::vector<Match>& matches);
+
+// One piece of the clip matched on its own.
+struct Piece {
+  size_t from = 0, to = 0;  // the clip's seconds [from, to)
+  bool matched = false;
+  Match match;
+  int64_t shift = 0;  // seconds from where the whole clip's match puts the piece
+};
+
+// The clip in pieces of `seconds` (the last may be shorter, down to half), each matched
+// over all offsets; `whole` is the whole clip's best match.
+std::vector<Piece> MatchPieces(Matcher& matcher, const std::vector<double>& clip, size_t seconds,
+                               const Match& whole);
+
+}  // namespace enf
