@@ -73,12 +73,13 @@ Matcher::Matcher(const Reference& reference, int threads) : ref_(reference), thr
   mean_ = n ? sum / double(n) : 0;
 }
 
-void Matcher::Score(const std::vector<double>& clip, size_t need) {
+// Scores the offsets [from, to] (indices into score_), the others none.
+void Matcher::Score(const std::vector<double>& clip, size_t need, size_t from, size_t to) {
   const size_t length = clip.size(), total = ref_.hz.size();
   const size_t size = PowerOfTwoFrom(std::max<size_t>(4 * length, 8192));
   const size_t valid = size - length + 1;  // offsets per block
   score_.assign(total + length - 1, kNoScore);
-  const size_t blocks = (score_.size() + valid - 1) / valid;
+  const size_t firstBlock = from / valid, blocks = to / valid + 1 - firstBlock;
 
   double clipMean = 0;
   for (double v : clip)
@@ -97,10 +98,10 @@ void Matcher::Score(const std::vector<double>& clip, size_t need) {
     b.Transform(clipSpectra);
   }
 
-  InSlices(blocks, threads_, [&](size_t from, size_t to) {
+  InSlices(blocks, threads_, [&](size_t sliceFrom, size_t sliceTo) {
     Block b(size);
     std::vector<Spectrum> logs(3, Spectrum(b.fft.Bins()));
-    for (size_t block = from; block < to; ++block) {
+    for (size_t block = firstBlock + sliceFrom; block < firstBlock + sliceTo; ++block) {
       const int64_t first = int64_t(block * valid) - int64_t(length - 1);  // ref index of j = 0
       for (size_t j = 0; j < size; ++j) {
         const int64_t i = first + int64_t(j);
@@ -120,7 +121,8 @@ void Matcher::Score(const std::vector<double>& clip, size_t need) {
       const double scale = 1.0 / double(size);
       for (size_t j = 0; j < valid; ++j) {
         const size_t q = block * valid + j;
-        if (q >= score_.size()) break;
+        if (q > to) break;
+        if (q < from) continue;
         const double n = std::round(b.sums[0][j] * scale);
         if (n < double(need)) continue;
         const double sx = b.sums[1][j] * scale, sxx = b.sums[2][j] * scale;
@@ -169,10 +171,21 @@ Match Matcher::At(const std::vector<double>& clip, int64_t start) const {
 }
 
 std::vector<Match> Matcher::Best(const std::vector<double>& clip, size_t count) {
+  return Best(clip, count, ref_.first - int64_t(clip.size()) + 1,
+              ref_.first + int64_t(ref_.hz.size()) - 1);
+}
+
+std::vector<Match> Matcher::Best(const std::vector<double>& clip, size_t count, int64_t from,
+                                 int64_t to) {
   std::vector<Match> best;
   const size_t usable = UsableOf(clip);
-  if (usable < kMinSeconds || ref_.hz.empty()) return best;
-  Score(clip, Need(usable));
+  if (usable < kMinSeconds || ref_.hz.empty() || clip.empty()) return best;
+  // Offset index q: clip second 0 at hz[q - (clip length - 1)].
+  const int64_t shift = int64_t(clip.size()) - 1 - ref_.first;
+  const int64_t last = int64_t(ref_.hz.size() + clip.size()) - 2;
+  const int64_t lo = std::max<int64_t>(0, from + shift), hi = std::min(last, to + shift);
+  if (lo > hi) return best;
+  Score(clip, Need(usable), size_t(lo), size_t(hi));
   // The best offset of each stretch of `chunk` offsets; a pick wipes out the offsets it
   // overlaps and the stretches they touch are looked at again.
   const size_t chunk = clip.size(), chunks = (score_.size() + chunk - 1) / chunk;
@@ -207,8 +220,38 @@ bool IsClear(const std::vector<Match>& matches) {
   return matches.size() < 2 || Lead(matches[0], matches[1]) >= kClearLead;
 }
 
+namespace {
+
+double LeadOf(const std::vector<Match>& best) {
+  if (best.empty()) return 0;
+  return best.size() < 2 ? 1e9 : Lead(best[0], best[1]);
+}
+
+}  // namespace
+
+Anchor AnchorOf(Matcher& matcher, const std::vector<double>& clip,
+                const std::vector<Match>& whole) {
+  Anchor anchor;
+  anchor.to = clip.size();
+  anchor.lead = LeadOf(whole);
+  if (!whole.empty()) anchor.match = whole[0];
+  const size_t half = clip.size() / 2;
+  for (size_t from : {size_t(0), half}) {
+    const size_t to = from ? clip.size() : half;
+    const std::vector<double> part(clip.begin() + ptrdiff_t(from), clip.begin() + ptrdiff_t(to));
+    const std::vector<Match> best = matcher.Best(part, 2);
+    if (LeadOf(best) > anchor.lead && best[0].correlation >= kClearCorrelation) {
+      anchor.match = best[0];
+      anchor.from = from;
+      anchor.to = to;
+      anchor.lead = LeadOf(best);
+    }
+  }
+  return anchor;
+}
+
 std::vector<Piece> MatchPieces(Matcher& matcher, const std::vector<double>& clip, size_t seconds,
-                               const Match& whole) {
+                               int64_t start) {
   std::vector<Piece> pieces;
   for (size_t from = 0; from < clip.size(); from += seconds) {
     Piece p;
@@ -223,13 +266,20 @@ std::vector<Piece> MatchPieces(Matcher& matcher, const std::vector<double>& clip
   for (Piece& p : pieces) {
     const std::vector<double> part(clip.begin() + ptrdiff_t(p.from),
                                    clip.begin() + ptrdiff_t(p.to));
-    const std::vector<Match> best = matcher.Best(part, 1);
+    const int64_t expected = start + int64_t(p.from), reach = int64_t(clip.size());
+    const std::vector<Match> best = matcher.Best(part, 1, expected - reach, expected + reach);
     if (best.empty()) continue;
     p.matched = true;
     p.match = best[0];
-    p.shift = best[0].start - (whole.start + int64_t(p.from));
+    p.shift = best[0].start - expected;
+    p.there = matcher.At(part, expected);
   }
   return pieces;
+}
+
+bool Disagrees(const Piece& piece) {
+  return piece.matched && std::llabs(piece.shift) > 1 &&
+         Lead(piece.match, piece.there) >= kClearLead;
 }
 
 }  // namespace enf

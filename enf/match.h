@@ -33,11 +33,13 @@ class Matcher {
   // overlapping (starts at least the clip's length apart). Fewer where there are not as
   // many; none for a clip with fewer than kMinSeconds usable seconds.
   std::vector<Match> Best(const std::vector<double>& clip, size_t count);
+  // The same among the starts [from, to] alone.
+  std::vector<Match> Best(const std::vector<double>& clip, size_t count, int64_t from, int64_t to);
   // The clip at one start, worked out directly.
   Match At(const std::vector<double>& clip, int64_t start) const;
 
  private:
-  void Score(const std::vector<double>& clip, size_t need);
+  void Score(const std::vector<double>& clip, size_t need, size_t from, size_t to);
   struct Block;
 
   const Reference& ref_;
@@ -61,12 +63,29 @@ struct Piece {
   size_t from = 0, to = 0;  // the clip's seconds [from, to)
   bool matched = false;
   Match match;
-  int64_t shift = 0;  // seconds from where the whole clip's match puts the piece
+  int64_t shift = 0;  // seconds from where the anchor puts the piece
+  Match there;        // the piece where the anchor puts it
 };
 
-// The clip in pieces of `seconds` (the last may be shorter, down to half), each matched
-// over all offsets; `whole` is the whole clip's best match.
+// A piece disagrees with the anchor when its own best start lies more than a second away
+// and leads the start the anchor gives it as a clear match leads the next.
+bool Disagrees(const Piece& piece);
+
+// What the pieces are held against: the clearest (by lead) of the whole clip's best match
+// and its halves' (a half's only with a correlation of kClearCorrelation). With a piece cut
+// out of the middle the whole matches nowhere well, while a half still matches clearly.
+struct Anchor {
+  Match match;
+  size_t from = 0, to = 0;  // the part of the clip matched
+  double lead = 0;
+  int64_t Start() const { return match.start - int64_t(from); }  // of the clip's second 0
+};
+Anchor AnchorOf(Matcher& matcher, const std::vector<double>& clip, const std::vector<Match>& whole);
+
+// The clip in pieces of `seconds` (a shorter rest goes with the last piece), each matched on
+// its own within the clip's length either side of where `start` (the clip's second 0)
+// puts it: searched farther, a piece of a minute or two finds look-alikes.
 std::vector<Piece> MatchPieces(Matcher& matcher, const std::vector<double>& clip, size_t seconds,
-                               const Match& whole);
+                               int64_t start);
 
 }  // namespace enf

@@ -244,13 +244,32 @@ TEST(Match, PiecesShowACut) {
   const std::vector<enf::Match> whole = m.Best(clip, 1);
   ASSERT_EQ(whole.size(), 1u);
   EXPECT_EQ(whole[0].start, ref.first + 1000 + 30);  // the longer part wins
-  const std::vector<enf::Piece> pieces = enf::MatchPieces(m, clip, 60, whole[0]);
+  const std::vector<enf::Piece> pieces = enf::MatchPieces(m, clip, 60, whole[0].start);
   ASSERT_EQ(pieces.size(), 5u);
   const int64_t shifts[] = {-30, -30, 0, 0, 0};
   for (size_t i = 0; i < pieces.size(); ++i) {
     EXPECT_TRUE(pieces[i].matched) << i;
     EXPECT_EQ(pieces[i].from, 60 * i);
     EXPECT_EQ(pieces[i].shift, shifts[i]) << i;
+  }
+}
+
+// Cut in the middle: the anchor is the half that matches clearly.
+TEST(Match, AnchorOfACutInTheMiddleIsAHalf) {
+  const enf::Reference ref = Logs(20000, 6);
+  enf::Matcher m(ref, 4);
+  std::vector<double> clip = ClipOf(ref, 2000, 150, 2);
+  const std::vector<double> after = ClipOf(ref, 2000 + 180, 150, 3);
+  clip.insert(clip.end(), after.begin(), after.end());
+  const enf::Anchor anchor = enf::AnchorOf(m, clip, m.Best(clip, 2));
+  EXPECT_EQ(anchor.to - anchor.from, 150u);
+  EXPECT_EQ(anchor.Start(), ref.first + 2000 + (anchor.from ? 30 : 0));
+  const std::vector<enf::Piece> pieces = enf::MatchPieces(m, clip, 50, anchor.Start());
+  ASSERT_EQ(pieces.size(), 6u);
+  for (const enf::Piece& p : pieces) {
+    const bool otherHalf = (p.from < 150) == (anchor.from == 150);
+    EXPECT_EQ(enf::Disagrees(p), otherHalf) << p.from;
+    EXPECT_EQ(p.shift, otherHalf ? (anchor.from ? -30 : 30) : 0) << p.from;
   }
 }
 

@@ -18,7 +18,6 @@ namespace cli {
 namespace {
 
 constexpr int kPlotWidth = 1100, kPlotHeight = 562;
-constexpr int64_t kAgreeSeconds = 1;  // a piece this close to the whole clip's start agrees
 
 std::vector<double> ClipValues(const enf::Trace& trace) {
   std::vector<double> clip;
@@ -62,8 +61,15 @@ std::string Verdict(const std::vector<enf::Match>& best) {
          " times (a clear one " + Fixed(enf::kClearLead, 1) + ")\n";
 }
 
-std::string PiecesText(const std::vector<enf::Piece>& pieces, int seconds, analysis::Zone& zone,
-                       bool csv) {
+std::string AnchorText(const enf::Anchor& anchor, size_t length, analysis::Zone& zone) {
+  const std::string part = anchor.from == 0 && anchor.to == length ? "the whole recording"
+                           : anchor.from == 0                      ? "its first half"
+                                                                   : "its second half";
+  return "held against the start " + analysis::IsoTime(anchor.Start(), zone) + " of " + part;
+}
+
+std::string PiecesText(const std::vector<enf::Piece>& pieces, int seconds,
+                       const std::string& anchor, analysis::Zone& zone, bool csv) {
   std::vector<std::vector<std::string>> rows;
   size_t unmatched = 0;
   for (const enf::Piece& p : pieces) {
@@ -71,19 +77,21 @@ std::string PiecesText(const std::vector<enf::Piece>& pieces, int seconds, analy
       ++unmatched;
       continue;
     }
-    if (std::llabs(p.shift) <= kAgreeSeconds) continue;
-    rows.push_back(
-        {std::to_string(p.from), std::to_string(p.to), analysis::IsoTime(p.match.start, zone),
-         (p.shift > 0 ? "+" : "") + std::to_string(p.shift), Fixed(p.match.correlation, 4)});
+    if (!enf::Disagrees(p)) continue;
+    rows.push_back({std::to_string(p.from), std::to_string(p.to),
+                    analysis::IsoTime(p.match.start, zone),
+                    (p.shift > 0 ? "+" : "") + std::to_string(p.shift),
+                    Fixed(p.match.correlation, 4), Fixed(p.there.correlation, 4)});
   }
   std::string text =
       csv ? "\n"
           : "\npieces of " + std::to_string(seconds) + " s: " + std::to_string(rows.size()) +
-                " of " + std::to_string(pieces.size()) +
-                " disagree with the whole recording's start" +
+                " of " + std::to_string(pieces.size()) + " disagree, " + anchor +
                 (unmatched ? ", " + std::to_string(unmatched) + " too weak to match" : "") + "\n";
   if (!csv && rows.empty()) return text;
-  return text + TableText({"from_s", "to_s", "start", "shift_s", "correlation"}, rows, 0, csv);
+  return text +
+         TableText({"from_s", "to_s", "start", "shift_s", "correlation", "correlation_there"}, rows,
+                   0, csv);
 }
 
 int Written(std::FILE* out, const std::string& text, int status) {
@@ -142,9 +150,11 @@ int EnfCommand(const Options& o, StderrDialogs& dialogs, std::FILE* out) {
            " Hz); logs: " + std::to_string(logs.Values()) + " values\n";
   text += MatchesText(best, size_t(o.enf.top), zone, o.csv);
   if (!o.csv) text += Verdict(best);
-  if (o.enf.segments && !best.empty())
-    text += PiecesText(enf::MatchPieces(matcher, clip, size_t(o.enf.segments), best[0]),
-                       o.enf.segments, zone, o.csv);
+  if (o.enf.segments && !best.empty()) {
+    const enf::Anchor anchor = enf::AnchorOf(matcher, clip, best);
+    text += PiecesText(enf::MatchPieces(matcher, clip, size_t(o.enf.segments), anchor.Start()),
+                       o.enf.segments, AnchorText(anchor, clip.size(), zone), zone, o.csv);
+  }
   const bool plotted =
       o.enf.plot.empty() || best.empty() || Plot(o, dialogs, clip, logs, best[0], zone);
   return Written(out, text, read && plotted && enf::IsClear(best) ? kExitOk : kExitLogFailed);
@@ -191,9 +201,17 @@ std::string EnfHelpText() {
          "                    the air the hum is often strongest at 100 or 120 Hz)\n"
          "  --top K           rows shown (default 5)\n"
          "  --segments S      also match each S-second piece (20 or more) on its own and list\n"
-         "                    those whose best start lies more than 1 s from where the whole\n"
-         "                    recording puts them (shift_s: + where a piece before it was cut\n"
-         "                    out, - where one was put in)\n"
+         "                    those that disagree with the anchor: the clearest (by lead) of\n"
+         "                    the best matches of the whole recording and of its halves (with\n"
+         "                    a piece cut out of the middle the whole matches nowhere well, a\n"
+         "                    half still does). A piece is searched within the recording's\n"
+         "                    length either side of where the anchor puts it, and disagrees\n"
+         "                    when its best start lies more than 1 s away and leads the start\n"
+         "                    the anchor gives it (correlation_there) 1.5 times. shift_s: - for\n"
+         "                    pieces before a cut held against the part after it, + for those\n"
+         "                    after a cut held against the part before; a piece put in shows\n"
+         "                    as one that disagrees with both. Pieces of 100 s or more tell\n"
+         "                    a cut where the grid wanders fast; slow wander needs longer.\n"
          "  --plot FILE       the recording's trace (blue, moved by the mean difference) over\n"
          "                    the logs' values (red) at the best match, as .png or .bmp\n"
          "  --trace           the trace alone: second, frequency_hz (empty where missing),\n"
