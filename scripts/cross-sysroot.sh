@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the target's libraries for a cross build: "cross-sysroot.sh arm64|armhf" prints
 # the path of a folder holding Debian's packages for that architecture (Qt, libpng,
-# libmosquitto, civetweb, GoogleTest and what they need), unpacked with dpkg -x.
+# libmosquitto, civetweb, GoogleTest, libsndfile, FFTW and what they need), unpacked with
+# dpkg -x.
 #
 # Why a folder and not the packages installed for the foreign architecture beside this
 # machine's: a library of both architectures must be of the same version, so installing
@@ -34,7 +35,8 @@ $sudo chown "$(id -u)" "$base"
 exec 9>"$base/.lock"
 flock 9
 
-wanted=(qt6-base-dev libgl-dev libpng-dev libmosquitto-dev libcivetweb-dev libgtest-dev libgmock-dev)
+wanted=(qt6-base-dev libgl-dev libpng-dev libmosquitto-dev libcivetweb-dev libgtest-dev libgmock-dev
+        libsndfile1-dev libfftw3-dev)
 list() {
   apt-get install -s --no-install-recommends "${wanted[@]/%/:$arch}" |
     sed -n "s/^Inst \([^ ]*:$arch\) \(\[[^]]*\] \)\?(\([^ ]*\) .*/\1=\3/p" | sort

@@ -10,7 +10,8 @@ set -euo pipefail
 packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
           googletest libbenchmark-dev libpng-dev fonts-dejavu-core fonts-liberation2
           libmosquitto-dev mosquitto mosquitto-clients openssl locales libc-l10n influxdb curl
-          libcivetweb-dev chromium chromium-driver python3-selenium)
+          libcivetweb-dev chromium chromium-driver python3-selenium libsndfile1-dev libfftw3-dev)
+# tavrolin-tool enf reads sound files with libsndfile and transforms with FFTW 3.
 # The recorder's web page is served by CivetWeb; its tests drive Debian's Chromium through
 # chromium-driver from Debian's python3 with selenium.
 # dpkg-shlibdeps (dpkg-dev) finds the libraries' packages, and needs file; rsvg-convert

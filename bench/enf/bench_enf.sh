@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# tavrolin-tool enf: a 10-minute recording (48 kHz, its hum 25 dB under white noise, made
+# from one of the logs as the tests make theirs) against a year of day logs (365 logs made
+# by the simulator), whole processes, warm, on all cores and on one (taskset and --jobs 1).
+# Where the time goes: the trace alone (enf --trace: reading, bringing down, the
+# transforms), reading the logs alone (gridtime over the same year), and the whole match.
+# Prints the best and the median of N runs (default 3) and the peak memory of each.
+# Builds the tool in Release into build-bench/; installs GNU time if it is missing.
+#   bench_enf.sh [RUNS] [FOLDER]   (FOLDER keeps the year and the clip between runs)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+runs=${1:-3}
+export LC_ALL=C TZ=Europe/Berlin
+
+if [ ! -x /usr/bin/time ]; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends time
+fi
+
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTAVROLIN_TESTS=OFF -DTAVROLIN_BENCH=OFF \
+  -DTAVROLIN_QT=OFF >/dev/null
+cmake --build build-bench -j"$(nproc)" --target tavrolin-tool tavrolin-sim >/dev/null
+tool=$PWD/build-bench/tools/cli/tavrolin-tool
+sim=$PWD/build-bench/tools/simulator/tavrolin-sim
+make_clip=$PWD/build-bench/bench-enf-make-clip
+g++ -std=c++17 -O2 -I. bench/enf/make_clip.cpp -o "$make_clip" -lsndfile
+
+work=${2:-}
+if [ -z "$work" ]; then
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+fi
+mkdir -p "$work/year"
+if [ "$(find "$work/year" -name 'NetzLog_*.txt' | wc -l)" -ne 365 ]; then
+  for d in $(seq 0 364); do
+    day=$(date -u -d "2024-01-01 + $d days" +%d.%m.%Y)
+    name=$(date -u -d "2024-01-01 + $d days" +%Y%m%d)
+    "$sim" --write-log "$work/year/NetzLog_${name}_000000.txt" --start "$day 00:00:00" --seed "$d" &
+    if ((d % $(nproc) == $(nproc) - 1)); then wait; fi
+  done
+  wait
+fi
+clip=$work/clip.wav
+[ -f "$clip" ] || "$make_clip" "$work/year/NetzLog_20240815_000000.txt" 50000 600 48000 "$clip"
+cd "$work/year"
+logs=(NetzLog_*.txt)
+
+# Best and median wall time of `runs` runs, in seconds, and the peak memory in MB.
+measure() {
+  local times=() peak=0
+  for ((i = 0; i < runs; i++)); do
+    local t0=$EPOCHREALTIME
+    /usr/bin/time -f %M -o "$work/rss" "$@" >"$work/out" 2>&1 || true
+    local t1=$EPOCHREALTIME
+    times+=("$(echo "$t1 - $t0" | bc)")
+    local kb
+    kb=$(tail -n 1 "$work/rss")
+    ((kb > peak)) && peak=$kb
+  done
+  local sorted
+  sorted=$(printf '%s\n' "${times[@]}" | sort -g)
+  best=$(echo "$sorted" | head -n 1)
+  median=$(echo "$sorted" | sed -n "$(((runs + 1) / 2))p")
+  peak_mb=$((peak / 1024))
+}
+row() {
+  local name=$1
+  shift
+  measure "$@"
+  printf '%-34s %9.3f %9.3f %8s\n' "$name" "$best" "$median" "$peak_mb"
+}
+
+echo "${#logs[@]} day logs, a 600 s recording at 48 kHz, $runs runs each, $(nproc) cores"
+printf '%-34s %9s %9s %8s\n' "" "best s" "median s" "peak MB"
+row "enf (all cores)" "$tool" enf "$clip" "${logs[@]}"
+echo "    $(sed -n 3p "$work/out")"
+row "enf (one core)" taskset -c 0 "$tool" enf --jobs 1 "$clip" "${logs[@]}"
+row "  the trace alone (all cores)" "$tool" enf "$clip" --trace
+row "  the trace alone (one core)" taskset -c 0 "$tool" enf --jobs 1 "$clip" --trace
+row "  reading the logs: gridtime (all)" "$tool" gridtime "${logs[@]}"
+row "  reading the logs: gridtime (one)" taskset -c 0 "$tool" gridtime --jobs 1 "${logs[@]}"
+row "enf --segments 60 (all cores)" "$tool" enf --segments 60 "$clip" "${logs[@]}"
