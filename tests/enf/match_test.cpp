@@ -119,7 +119,8 @@ enf::Reference Logs(size_t seconds, uint32_t seed) {
     ref.hz.push_back(float(50 + d));
   }
   for (size_t gap : {5000, 12000, 12300})
-    for (size_t i = gap; i < gap + 40; ++i) ref.hz[i] = std::numeric_limits<float>::quiet_NaN();
+    for (size_t i = gap; i < gap + 40 && i < seconds; ++i)
+      ref.hz[i] = std::numeric_limits<float>::quiet_NaN();
   return ref;
 }
 
