@@ -8,14 +8,16 @@
 #include "chart/chartexport.h"
 #include "enf/match.h"
 #include "enf/trace.h"
+#include "platform/numtext.h"
 #include "tools/cli/enfplot.h"
-#include "tools/cli/stats.h"
 #include "tools/cli/timeline.h"
 #include "tools/cli/tool.h"
 
 namespace cli {
 
 namespace {
+
+using plat::FixedDecimals;
 
 constexpr int kPlotWidth = 1100, kPlotHeight = 562;
 
@@ -30,7 +32,8 @@ std::string TraceText(const enf::Trace& trace, bool csv) {
   std::vector<std::vector<std::string>> rows;
   for (size_t i = 0; i < trace.points.size(); ++i) {
     const enf::TracePoint& p = trace.points[i];
-    rows.push_back({std::to_string(i), p.usable ? Fixed(p.hz, 6) : "", Fixed(p.qualityDb, 1)});
+    rows.push_back(
+        {std::to_string(i), p.usable ? FixedDecimals(p.hz, 6) : "", FixedDecimals(p.qualityDb, 1)});
   }
   return TableText({"second", "frequency_hz", "quality_db"}, rows, 0, csv);
 }
@@ -41,8 +44,9 @@ std::string MatchesText(const std::vector<enf::Match>& best, size_t shown, analy
   for (size_t i = 0; i < best.size() && i < shown; ++i) {
     const enf::Match& m = best[i];
     rows.push_back({std::to_string(i + 1), analysis::IsoTime(m.start, zone),
-                    Fixed(m.correlation, 4), Fixed(m.rmsMhz, 2), std::to_string(m.seconds),
-                    i + 1 < best.size() ? Fixed(enf::Lead(m, best[i + 1]), 2) : ""});
+                    FixedDecimals(m.correlation, 4), FixedDecimals(m.rmsMhz, 2),
+                    std::to_string(m.seconds),
+                    i + 1 < best.size() ? FixedDecimals(enf::Lead(m, best[i + 1]), 2) : ""});
   }
   return TableText({"rank", "start", "correlation", "rms_mhz", "seconds", "lead"}, rows, 2, csv);
 }
@@ -53,12 +57,13 @@ std::string Verdict(const std::vector<enf::Match>& best) {
   if (enf::IsClear(best))
     return best.size() < 2 ? "clear: the best match has no rival\n"
                            : "clear: the best match leads the next " +
-                                 Fixed(enf::Lead(best[0], best[1]), 2) + " times\n";
+                                 FixedDecimals(enf::Lead(best[0], best[1]), 2) + " times\n";
   if (best[0].correlation < enf::kClearCorrelation)
-    return "no clear match: the best correlation " + Fixed(best[0].correlation, 4) + " is below " +
-           Fixed(enf::kClearCorrelation, 1) + "\n";
-  return "no clear match: the best leads the next only " + Fixed(enf::Lead(best[0], best[1]), 2) +
-         " times (a clear one " + Fixed(enf::kClearLead, 1) + ")\n";
+    return "no clear match: the best correlation " + FixedDecimals(best[0].correlation, 4) +
+           " is below " + FixedDecimals(enf::kClearCorrelation, 1) + "\n";
+  return "no clear match: the best leads the next only " +
+         FixedDecimals(enf::Lead(best[0], best[1]), 2) + " times (a clear one " +
+         FixedDecimals(enf::kClearLead, 1) + ")\n";
 }
 
 std::string AnchorText(const enf::Anchor& anchor, size_t length, analysis::Zone& zone) {
@@ -81,7 +86,7 @@ std::string PiecesText(const std::vector<enf::Piece>& pieces, int seconds,
     rows.push_back({std::to_string(p.from), std::to_string(p.to),
                     analysis::IsoTime(p.match.start, zone),
                     (p.shift > 0 ? "+" : "") + std::to_string(p.shift),
-                    Fixed(p.match.correlation, 4), Fixed(p.there.correlation, 4)});
+                    FixedDecimals(p.match.correlation, 4), FixedDecimals(p.there.correlation, 4)});
   }
   std::string text =
       csv ? "\n"
@@ -106,7 +111,7 @@ bool Plot(const Options& o, StderrDialogs& dialogs, const std::vector<double>& c
   try {
     const std::string caption = "recording (blue) over the logs (red) from " +
                                 analysis::IsoTime(best.start, zone) + ", correlation " +
-                                Fixed(best.correlation, 4);
+                                FixedDecimals(best.correlation, 4);
     chart::SaveChartFile(*DrawEnfMatch(clip, logs, best, caption, kPlotWidth, kPlotHeight),
                          o.enf.plot);
     return true;
