@@ -14,6 +14,9 @@ class PortableWide {
   constexpr PortableWide(int64_t v = 0)
       : hi_(v < 0 ? ~uint64_t(0) : 0), lo_(static_cast<uint64_t>(v)) {}
   explicit operator int64_t() const { return static_cast<int64_t>(lo_); }
+  // The two words of the two's complement, for a check against another computation.
+  uint64_t High() const { return hi_; }
+  uint64_t Low() const { return lo_; }
 
   friend Wide operator+(Wide a, Wide b) {
     Wide r;
