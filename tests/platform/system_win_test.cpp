@@ -24,7 +24,7 @@ TEST(InOutErrors, MapSystemErrorsToTheRunTimesNumbers) {
       {ERROR_INVALID_NAME, 3},
       {ERROR_INVALID_DRIVE, 3},
       {ERROR_FILENAME_EXCED_RANGE, 3},
-      {ERROR_TOO_MANY_OPEN_FILES, 4},
+      {ERROR_TOO_MANY_OPEN_FILES, 4},  // no test can reach Windows' limit on handles
       {ERROR_ACCESS_DENIED, 5},
       {ERROR_WRITE_PROTECT, 5},
       {ERROR_DISK_FULL, 101},
@@ -50,11 +50,6 @@ TEST(DeviceErrorText, SaysWhichPortAndWhy) {
   EXPECT_GT(missing.size(), 8u) << missing;
   EXPECT_EQ(missing.find_first_of("\r\n"), std::string::npos) << missing;
   EXPECT_NE(missing.back(), '.') << missing;
-}
-
-TEST(TextFile, NoHandleLeftGives4) {
-  GTEST_SKIP() << "Windows sets no small limit on open handles that a test could reach; "
-                  "ERROR_TOO_MANY_OPEN_FILES maps to 4 (InOutErrors above)";
 }
 
 TEST(FileNames, SplitAtEitherSlashAndAfterADrive) {
