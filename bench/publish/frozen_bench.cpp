@@ -4,9 +4,6 @@
 // second, so the window (100) fills within seconds; the keep-alive is long enough that
 // the connection is not given up during the run.
 //   bench_publish_frozen [seconds, default 20]
-#include <sys/resource.h>
-#include <time.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,30 +11,12 @@
 #include <string>
 #include <thread>
 
-#include "live/liverecorder.h"
-#include "live/recorderstate.h"
 #include "publish/mqttpublisher.h"
-#include "tests/support/fakeview.h"
+#include "tests/support/linerate.h"
 #include "tests/support/mqttbroker.h"
 #include "tests/support/tempdir.h"
 
-namespace {
-
 using namespace mqtttest;
-
-double ProcessCpu() {
-  rusage u;
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-double ThreadCpu() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return t.tv_sec + t.tv_nsec / 1e9;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 20;
@@ -53,13 +32,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "The broker did not start:\n%s", broker.Log().c_str());
     return 1;
   }
-  RecorderState s;
-  s.XMax = 2;
-  s.YMin = 49.5;
-  s.YMax = 50.5;
-  FakeView view;
-  FakePort port;
-  LiveRecorder live(s, view, port);
+  CoreRecorder core;
+  LiveRecorder& live = core.live;
   MqttOptions o;
   o.host = "127.0.0.1";
   o.port = broker.port;
@@ -69,9 +43,7 @@ int main(int argc, char** argv) {
   MqttPublisher publisher(o, [](const std::string& t) { std::fprintf(stderr, "%s\n", t.c_str()); });
   live.AddObserver(&publisher);
   WaitFor([&] { return publisher.Tally().connected; });
-  live.Start("meter");
-  s.PrevFrequency = 50;
-  live.SetLastDate(plat::Date());
+  core.StartPrimed("meter");
 
   broker.Pause();
   const double cpu0 = ProcessCpu(), thread0 = ThreadCpu();

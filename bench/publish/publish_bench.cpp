@@ -4,7 +4,6 @@
 // all, and on the recorder's own thread) and the latency from a line's end to the
 // subscriber holding the message (median, 99th percentile, worst).
 //   bench_publish [seconds per run, default 30]
-#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -18,10 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "live/liverecorder.h"
-#include "live/recorderstate.h"
 #include "publish/mqttpublisher.h"
-#include "tests/support/fakeview.h"
+#include "tests/support/linerate.h"
 #include "tests/support/mqttbroker.h"
 #include "tests/support/tempdir.h"
 
@@ -30,28 +27,10 @@ namespace {
 using namespace mqtttest;
 using SteadyClock = std::chrono::steady_clock;
 
-double ProcessCpu() {
-  rusage u;
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-double ThreadCpu() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return t.tv_sec + t.tv_nsec / 1e9;
-}
-
 double RealNow() {
   timespec t;
   clock_gettime(CLOCK_REALTIME, &t);
   return t.tv_sec + t.tv_nsec / 1e9;
-}
-
-double Percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, static_cast<size_t>(p * v.size()))];
 }
 
 struct Run {
@@ -61,24 +40,15 @@ struct Run {
 
 // Feeds `lines` lines at the device's rate into a live recorder, with `observer` watching.
 Run Record(int lines, RecordingObserver* observer) {
-  RecorderState s;
-  s.XMax = 2;
-  s.YMin = 49.5;
-  s.YMax = 50.5;
-  FakeView view;
-  FakePort port;
-  LiveRecorder live(s, view, port);
+  CoreRecorder core;
+  LiveRecorder& live = core.live;
   if (observer) live.AddObserver(observer);
-  live.Start("meter");
-  s.PrevFrequency = 50;
-  live.SetLastDate(plat::Date());
-  const auto step = std::chrono::duration<double>(7.0 * 10 / 4800);
+  core.StartPrimed("meter");
   Run run;
   double cpu0 = ProcessCpu(), thread0 = ThreadCpu();
   const SteadyClock::time_point start = SteadyClock::now();
   for (int i = 0; i < lines; ++i) {
-    std::this_thread::sleep_until(start +
-                                  std::chrono::duration_cast<SteadyClock::duration>(i * step));
+    std::this_thread::sleep_until(start + i * kLineGap);
     std::string line = std::to_string(19995 + i * 7 % 11) + "\r\n";
     run.lineEnds.push_back(RealNow());
     live.TakeBytes(line.data(), static_cast<int>(line.size()));

@@ -3,7 +3,6 @@
 // time, the wall time, the peak memory of the pass and the size of the boxes against
 // the screen.
 #include <QApplication>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -16,34 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "app/qtdialogs.h"
 #include "app/tavrolin.h"
 #include "app/zeit_u.h"
 #include "tests/support/shownbox.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/windowboxes.h"
 
 namespace {
-
-class BenchBoxes : public QtDialogs {
- public:
-  std::string file;
-  std::vector<ShownBox> shown;
-  void ShowMessage(const std::string& text) override {
-    shown.emplace_back();
-    CloseNextBox(shown.back());
-    QtDialogs::ShowMessage(text);
-  }
-  bool ChooseFile(const plat::FileDialogOptions&, std::string& fileName) override {
-    fileName = file;
-    return true;
-  }
-  void ShowModal(plat::ModalWindow& window) override {
-    auto& f2 = dynamic_cast<TForm2&>(window);
-    f2.EditStartZeit->setText("14:03:27");
-    f2.EditDatum->setText("15.03.2024");
-    f2.ButtonOKClick();
-  }
-};
 
 double CpuSeconds() {
   rusage ru;
@@ -86,7 +64,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   TempDir dir;
-  BenchBoxes boxes;
+  WindowBoxes boxes;
   plat::SetDialogs(&boxes);
   dir.Write("Tavrolin.Ini", "[Values]\r\nSerial=0\r\nFile=1\r\nXMax=24\r\n");
   TForm2 form2;

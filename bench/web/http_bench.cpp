@@ -9,9 +9,7 @@
 //     and the server, 32 streams reading: the time the recording thread spends per value
 //     with them, against the same without. Target: under 20 us added per value.
 // Arguments: [seconds, default 20].
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
@@ -36,7 +34,8 @@
 #include "live/liverecorder.h"
 #include "platform/datetime.h"
 #include "platform/numtext.h"
-#include "tests/support/fakeview.h"
+#include "tests/support/httpclient.h"
+#include "tests/support/linerate.h"
 #include "tests/support/tempdir.h"
 #include "tools/web/feed.h"
 #include "tools/web/webserver.h"
@@ -47,25 +46,11 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr int kStreams = 32;
-const auto kLineGap = std::chrono::nanoseconds(1'000'000'000LL * 7 * 10 / 4800);
-
-int Connect(int port) {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    close(s);
-    return -1;
-  }
-  return s;
-}
 
 // A client of /stream: the moment each frequency event arrived, in order.
 class StreamClient {
  public:
-  explicit StreamClient(int port) : socket_(Connect(port)) {
+  explicit StreamClient(int port) : socket_(httptest::Connect(port)) {
     const char request[] = "GET /stream HTTP/1.1\r\nHost: bench\r\n\r\n";
     if (socket_ < 0 || write(socket_, request, sizeof request - 1) < 0) std::exit(1);
     thread_ = std::thread([this] { Read(); });
@@ -122,7 +107,7 @@ class PageClient {
   void Run() {
     const char* paths[] = {"/", "/chart.png"};
     for (int k = 0; !stop_; ++k) {
-      int s = Connect(port_);
+      int s = httptest::Connect(port_);
       std::string request = std::string("GET ") + paths[k % 2] + " HTTP/1.1\r\nHost: b\r\n\r\n";
       bool ok = s >= 0 && write(s, request.data(), request.size()) > 0;
       std::string answer;
@@ -146,12 +131,6 @@ class PageClient {
   std::string firstFailure_;
   std::thread thread_;
 };
-
-double Percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, static_cast<size_t>(p / 100 * v.size()))];
-}
 
 // The period of the n-th value: within the gate of the one before, and a drop now and
 // then, so that the live grid analysis has events to tell.
@@ -254,7 +233,7 @@ void Child(double seconds) {
   std::printf(
       "  stream latency, line end to event read: median %.2f ms, 99th percentile %.2f ms"
       " (target: median under 5 ms)\n",
-      Percentile(latencies, 50), Percentile(latencies, 99));
+      Percentile(latencies, 0.5), Percentile(latencies, 0.99));
   std::printf("  page and chart fetched %ld times meanwhile (%ld failed%s%s)\n", fetched, failed,
               failed ? ", the first: " : "", firstFailure.c_str());
   std::printf("  processor share of the child: %.1f %% of one core\n",
@@ -265,13 +244,8 @@ void Child(double seconds) {
 double CoreMicros(bool web, int values) {
   TempDir dir;
   plat::SetDecimalSeparator('.');
-  RecorderState s;
-  s.XMax = 2;
-  s.YMin = 49.5;
-  s.YMax = 50.5;
-  FakeView view;
-  FakePort port;
-  LiveRecorder live(s, view, port);
+  CoreRecorder core;
+  LiveRecorder& live = core.live;
   live.SetLogFolder(dir.path.string());
   web::Feed feed("bench");
   GridWatch watch;
@@ -296,9 +270,7 @@ double CoreMicros(bool web, int values) {
       streams.push_back(std::make_unique<StreamClient>(server->Port()));
     std::this_thread::sleep_for(500ms);
   }
-  live.Start("bench");
-  s.PrevFrequency = 50;
-  live.SetLastDate(plat::Date());
+  core.StartPrimed("bench");
   std::vector<double> micros;
   Clock::time_point next = Clock::now();
   for (int n = 0; n < values; ++n) {
@@ -315,8 +287,8 @@ double CoreMicros(bool web, int values) {
   server.reset();
   std::printf("  %s: median %.2f us, 99th percentile %.2f us a value\n",
               web ? "with the page (feed, grid analysis, server, 32 streams)" : "without",
-              Percentile(micros, 50), Percentile(micros, 99));
-  return Percentile(micros, 50);
+              Percentile(micros, 0.5), Percentile(micros, 0.99));
+  return Percentile(micros, 0.5);
 }
 
 }  // namespace

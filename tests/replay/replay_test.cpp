@@ -15,6 +15,7 @@
 #include "tests/support/casename.h"
 #include "tests/support/fifo.h"
 #include "tests/support/shownbox.h"
+#include "tests/support/windowboxes.h"
 #include "tests/support/windowfixture.h"
 
 namespace {
@@ -381,28 +382,6 @@ namespace {
 
 // Hostile logs through the window with its real message boxes on the offscreen screen:
 // each row is a file and the boxes the window shows for it.
-class WindowBoxes : public QtDialogs {
- public:
-  std::string file;  // the open dialog's answer
-  std::vector<ShownBox> shown;
-
-  void ShowMessage(const std::string& text) override {
-    shown.emplace_back();
-    CloseNextBox(shown.back());
-    QtDialogs::ShowMessage(text);
-  }
-  bool ChooseFile(const plat::FileDialogOptions&, std::string& fileName) override {
-    fileName = file;
-    return true;
-  }
-  void ShowModal(plat::ModalWindow& window) override {  // the start time of a file without header
-    auto& f2 = dynamic_cast<TForm2&>(window);
-    f2.EditStartZeit->setText("14:03:27");
-    f2.EditDatum->setText("15.03.2024");
-    f2.ButtonOKClick();
-  }
-};
-
 struct WindowLog {
   const char* what;
   std::string content;  // "" for a FIFO

@@ -19,11 +19,10 @@
 
 #include "serial/commint.h"
 #include "tests/serial/fakeplatform.h"
+#include "tests/support/portfixture.h"
 #include "tests/support/testsystem.h"
 
 namespace {
-
-constexpr int kPatience = 5000;  // ms; only reached when something is broken
 
 std::string Env(const char* name) {
   const char* value = std::getenv(name);
@@ -40,7 +39,7 @@ std::vector<std::string> Split(const std::string& text, char sep) {
   return parts;
 }
 
-class ComPortTest : public ::testing::Test {
+class ComPortTest : public PortFixture {
  protected:
   void SetUp() override {
     const std::vector<std::string> pair = Split(Env("TAVROLIN_TEST_COM_PAIR"), ',');
@@ -51,15 +50,9 @@ class ComPortTest : public ::testing::Test {
                          0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, farEnd) << "error " << GetLastError();
     comm.SetDeviceName(port);
-    SetHandOver(&handOver);
   }
   void TearDown() override {
-    std::shared_ptr<TCommEventThread> thread = comm.EventThread();
-    comm.Close();
-    if (thread) {
-      EXPECT_TRUE(handOver.EndThread(thread));
-    }
-    SetHandOver(nullptr);
+    ClosePort();
     if (farEnd != INVALID_HANDLE_VALUE) CloseHandle(farEnd);
   }
   void Send(const std::string& bytes) {
@@ -67,14 +60,6 @@ class ComPortTest : public ::testing::Test {
     ASSERT_TRUE(
         WriteFile(farEnd, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
     ASSERT_EQ(bytes.size(), written);
-  }
-  void RunUntil(const std::function<bool()>& done) {
-    while (!done()) ASSERT_EQ(1, handOver.WaitForMessage(kPatience));
-  }
-  std::string ReadAll() {
-    char buffer[64];
-    const int n = comm.Read(buffer, sizeof buffer);
-    return std::string(buffer, n > 0 ? n : 0);
   }
   TDCB DeviceState() {
     TDCB d;
@@ -84,8 +69,6 @@ class ComPortTest : public ::testing::Test {
 
   std::string port;
   HANDLE farEnd = INVALID_HANDLE_VALUE;
-  TRecordingHandOver handOver;
-  TComm comm;
 };
 
 TEST_F(ComPortTest, BytesFromTheFarEndArriveThroughOnRxCharAndRead) {

@@ -16,52 +16,34 @@
 
 #include "serial/commint.h"
 #include "tests/serial/fakeplatform.h"
+#include "tests/support/portfixture.h"
 
 namespace {
 
-constexpr int kPatience = 5000;  // ms; only reached when something is broken
-
-class PtyTest : public ::testing::Test {
+class PtyTest : public PortFixture {
  protected:
   PtyTest() {
     char name[128];
     EXPECT_EQ(0, openpty(&master, &slave, name, nullptr, nullptr));
     path = name;
     comm.SetDeviceName(path);
-    SetHandOver(&handOver);
   }
   ~PtyTest() override {
-    std::shared_ptr<TCommEventThread> thread = comm.EventThread();
-    comm.Close();
-    if (thread) {
-      EXPECT_TRUE(handOver.EndThread(thread));
-    }
-    SetHandOver(nullptr);
+    ClosePort();
     if (master >= 0) close(master);
     close(slave);
   }
   void Send(const std::string& bytes) {
     ASSERT_EQ(static_cast<ssize_t>(bytes.size()), write(master, bytes.data(), bytes.size()));
   }
-  // Runs notifications until `done` holds.
-  void RunUntil(const std::function<bool()>& done) {
-    while (!done()) ASSERT_EQ(1, handOver.WaitForMessage(kPatience));
-  }
   termios SlaveSettings() {
     termios t{};
     EXPECT_EQ(0, tcgetattr(slave, &t));
     return t;
   }
-  std::string ReadAll() {
-    char buffer[64];
-    const int n = comm.Read(buffer, sizeof buffer);
-    return std::string(buffer, n > 0 ? n : 0);
-  }
 
   int master = -1, slave = -1;
   std::string path;
-  TRecordingHandOver handOver;
-  TComm comm;
 };
 
 TEST_F(PtyTest, BytesFromTheFarEndArriveThroughOnRxCharAndRead) {
