@@ -36,8 +36,10 @@ using namespace std::chrono_literals;
 // tavrolin-record as a child process; what it writes on standard error is collected.
 class Recorder {
  public:
-  // Started in `cwd` when it is not empty.
-  explicit Recorder(const std::vector<std::string>& args, const std::string& cwd = "") {
+  // Started in `cwd` when it is not empty, with `env` ("NAME=value") added to this
+  // process's environment.
+  explicit Recorder(const std::vector<std::string>& args, const std::string& cwd = "",
+                    std::vector<std::string> env = {}) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     posix_spawn_file_actions_t actions;
@@ -51,7 +53,11 @@ class Recorder {
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
-    int rc = posix_spawn(&pid_, TAVROLIN_RECORD_EXE, &actions, nullptr, argv.data(), environ);
+    std::vector<char*> envp;  // the first of a name counts
+    for (std::string& e : env) envp.push_back(e.data());
+    for (char** e = environ; *e; ++e) envp.push_back(*e);
+    envp.push_back(nullptr);
+    int rc = posix_spawn(&pid_, TAVROLIN_RECORD_EXE, &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (rc != 0) throw std::runtime_error("posix_spawn");
@@ -196,7 +202,6 @@ class Device {
     return true;
   }
 
- private:
   // Values 19950 ... 20049 in turn: each within the 1 Hz gate of the one before.
   std::string Next() { return std::to_string(19950 + (sent_.size() / 7) % 100) + "\r\n"; }
   bool SendLine(const std::string& line) {
@@ -214,6 +219,7 @@ class Device {
     return true;
   }
 
+ private:
   std::string link_;
   std::string terminal_;
   int master_ = -1;
@@ -231,6 +237,8 @@ class RecordProgram : public ::testing::Test {
   RecordProgram() { std::filesystem::create_directory(logs); }
 
   std::vector<std::string> LogNames() const { return LogsIn(logs, false, false); }
+
+ public:
   std::string ReadLog(const std::string& name) const {
     std::ifstream in(logs + "/" + name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
@@ -863,5 +871,242 @@ TEST_F(RecordPublishing, RecordingUnaffectedWithoutABroker) {
     }
   }
 }
+
+// Every value at its true time: a feeder notes when it sends each line (by the wall
+// clock the recorder sees), and tavrolin-tool csv, reading the logs with their time
+// marks, must place each value within 0.6 s of it, whatever the arrivals.
+class TrueTime : public RecordProgram {
+ public:
+  struct Sent {
+    std::string value;  // the period, as csv prints it
+    int64_t utcMs;
+  };
+  // What the recorder's clock is ahead of the real one, s (faketime's offset).
+  int64_t ahead = 0;
+  std::vector<Sent> sent;
+  std::chrono::steady_clock::time_point due = std::chrono::steady_clock::now();
+
+  static int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  }
+  // Sends `line` once its moment has come, `gap` after the line before (the pattern
+  // under test, not a wait for the recorder), and notes when.
+  bool Line(Device& device, const std::string& line, std::chrono::milliseconds gap = 1000ms) {
+    due += gap;
+    std::this_thread::sleep_until(due);
+    const int64_t at = NowMs() + ahead * 1000;
+    if (!device.SendLine(line + "\r\n")) return false;
+    sent.push_back({line, at});
+    return true;
+  }
+  bool Values(Device& device, int n, std::chrono::milliseconds gap = 1000ms) {
+    for (int i = 0; i < n; ++i) {
+      std::string v = device.Next();
+      if (!Line(device, v.substr(0, 5), gap)) return false;
+    }
+    return true;
+  }
+  void Restart() { due = std::chrono::steady_clock::now(); }
+
+  // "2027-01-04T15:38:44.770+01:00" (milliseconds optional) as ms since 1970, UTC.
+  static int64_t UtcMsOf(const std::string& iso) {
+    int y, mo, d, h, mi, sec, ms = 0, oh, om;
+    char sign;
+    if (std::sscanf(iso.c_str(), "%d-%d-%dT%d:%d:%d.%d%c%d:%d", &y, &mo, &d, &h, &mi, &sec, &ms,
+                    &sign, &oh, &om) != 10) {
+      ms = 0;
+      if (std::sscanf(iso.c_str(), "%d-%d-%dT%d:%d:%d%c%d:%d", &y, &mo, &d, &h, &mi, &sec, &sign,
+                      &oh, &om) != 9)
+        return INT64_MIN;
+    }
+    const int64_t yy = y - (mo <= 2);
+    const int64_t era = (yy >= 0 ? yy : yy - 399) / 400;
+    const int64_t yoe = yy - era * 400;
+    const int64_t doy = (153 * (mo + (mo > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int64_t days = era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
+    const int64_t offset = (sign == '-' ? -1 : 1) * (oh * 60 + om);
+    return ((days * 24 + h) * 60 + mi - offset) * 60000 + sec * 1000 + ms;
+  }
+
+  // csv's rows of all logs: each value's instant and period.
+  std::vector<Sent> Placed(const std::vector<std::string>& env = {}) {
+    std::string command;
+    for (const std::string& e : env) command += e + " ";
+    command += std::string(TAVROLIN_TOOL_EXE) + " csv";
+    for (const std::string& log : LogsIn(logs, true)) command += " " + log;
+    command += " 2>/dev/null";
+    std::vector<Sent> rows;
+    FILE* out = popen(command.c_str(), "r");
+    if (!out) return rows;
+    char line[256];
+    while (std::fgets(line, sizeof line, out)) {
+      std::string row(line);
+      const size_t a = row.find(','), b = row.find(',', a + 1);
+      if (a == std::string::npos || b == std::string::npos || row.rfind("time", 0) == 0) continue;
+      rows.push_back({row.substr(a + 1, b - a - 1), UtcMsOf(row.substr(0, a))});
+    }
+    pclose(out);
+    return rows;
+  }
+
+  // Each value placed is one sent (the values not logged are passed over), and lies
+  // within 0.6 s of its sending.
+  void ExpectTrueTimes(const std::vector<Sent>& placed, size_t atLeast, const std::string& err) {
+    std::string seen = "placed:";
+    for (const Sent& p : placed) seen += " " + p.value;
+    seen += "\nsent:";
+    for (const Sent& s : sent) seen += " " + s.value;
+    EXPECT_GE(placed.size(), atLeast) << seen << "\n" << err;
+    std::vector<bool> used(sent.size());
+    for (const Sent& p : placed) {
+      size_t k = 0;
+      while (k < sent.size() && (used[k] || sent[k].value != p.value)) ++k;
+      ASSERT_LT(k, sent.size()) << "a value placed that was not sent: " << p.value << "\n" << err;
+      used[k] = true;
+      EXPECT_LE(std::llabs(p.utcMs - sent[k].utcMs), 600)
+          << "value " << k + 1 << " (" << p.value << ") placed " << p.utcMs - sent[k].utcMs
+          << " ms from its sending\n"
+          << err;
+    }
+  }
+};
+
+struct ArrivalCase {
+  const char* what;
+  // Sends the pattern; the recorder has begun. Returns the fewest values to be placed.
+  std::function<size_t(TrueTime&, Device&, Recorder&)> feed;
+};
+
+void PrintTo(const ArrivalCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class Arrivals : public TrueTime, public ::testing::WithParamInterface<ArrivalCase> {};
+
+TEST_P(Arrivals, EveryValueAtItsTrueTime) {
+  Device device(dir.File("meter"));
+  Recorder rec({dir.File("meter"), "--dir", logs});
+  ASSERT_TRUE(rec.WaitFor("recording from")) << rec.Err();
+  Restart();
+  const size_t atLeast = GetParam().feed(*this, device, rec);
+  ASSERT_TRUE(device.Taken()) << rec.Err();
+  rec.Signal(SIGTERM);
+  ASSERT_EQ(rec.Wait(), 0) << rec.Err();
+  ExpectTrueTimes(Placed(), atLeast, rec.Err());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Arrivals,
+    ::testing::Values(ArrivalCase{"one line a second",
+                                  [](TrueTime& t, Device& d, Recorder&) -> size_t {
+                                    return t.Values(d, 12)
+                                               ? 11
+                                               : 0;  // the first has nothing to compare with
+                                  }},
+                      ArrivalCase{"undecodable lines and gate rejections",
+                                  [](TrueTime& t, Device& d, Recorder&) -> size_t {
+                                    bool ok = t.Values(d, 5) && t.Line(d, "2x000") &&
+                                              t.Values(d, 5) && t.Line(d, "19607") &&
+                                              t.Values(d, 5) && t.Line(d, "   ab") &&
+                                              t.Values(d, 4);
+                                    return ok ? 17 : 0;  // and the value after the jump
+                                  }},
+                      ArrivalCase{"a silence of 5 s",
+                                  [](TrueTime& t, Device& d, Recorder&) -> size_t {
+                                    bool ok =
+                                        t.Values(d, 5) && t.Values(d, 1, 6000ms) && t.Values(d, 5);
+                                    return ok ? 10 : 0;
+                                  }},
+                      // As 1.002 s apart for 350 lines, in 20.
+                      ArrivalCase{"lines 1.035 s apart",
+                                  [](TrueTime& t, Device& d, Recorder&) -> size_t {
+                                    return t.Values(d, 20, 1035ms) ? 19 : 0;
+                                  }},
+                      ArrivalCase{"a full disk in the middle",
+                                  [](TrueTime& t, Device& d, Recorder& r) -> size_t {
+                                    if (!t.Values(d, 6)) return 0;
+                                    r.LimitFileSize(1);  // the log's next write fails
+                                    if (!t.Values(d, 4) || !r.WaitFor("(disk full)")) return 0;
+                                    r.LimitFileSize(RLIM_INFINITY);
+                                    if (!r.WaitFor("could not be written between")) return 0;
+                                    t.Restart();
+                                    return t.Values(d, 6) ? 10 : 0;
+                                  }},
+                      ArrivalCase{"a replug",
+                                  [](TrueTime& t, Device& d, Recorder& r) -> size_t {
+                                    // Each value read before the device goes.
+                                    if (!t.Values(d, 5) || !d.Taken()) return 0;
+                                    d.Unplug();
+                                    if (!r.WaitFor("lost ")) return 0;
+                                    d.PlugIn();
+                                    if (!r.WaitFor(" back at")) return 0;
+                                    t.Restart();
+                                    return t.Values(d, 6) ? 10 : 0;
+                                  }}),
+    CaseName());
+
+// The wall clock set while recording, under libfaketime (its offset in a file read at
+// every look at the clock; the monotonic clock left alone): the step is told, the next
+// value carries its new instant, the log ends when the step crosses midnight or goes
+// back before its start, and every value lies at the time the clock gave when it came.
+struct StepCase {
+  const char* what;
+  int64_t stepS;
+  bool beforeMidnight;  // the clock starts an hour and a few seconds before it
+  const char* told;
+};
+
+void PrintTo(const StepCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class FakeClockSteps : public TrueTime, public ::testing::WithParamInterface<StepCase> {
+ protected:
+  std::string clock = dir.File("clock");
+  void SetAhead(int64_t seconds) {
+    { std::ofstream(clock + ".new") << (seconds < 0 ? "" : "+") << seconds << "\n"; }
+    std::filesystem::rename(clock + ".new", clock);  // whole at once
+    ahead = seconds;
+  }
+};
+
+TEST_P(FakeClockSteps, AreToldAndEveryValueKeepsItsTime) {
+  const StepCase& c = GetParam();
+  std::string lib;
+  for (const char* arch : {"x86_64-linux-gnu", "aarch64-linux-gnu", "arm-linux-gnueabihf"}) {
+    const std::string at = std::string("/usr/lib/") + arch + "/faketime/libfaketimeMT.so.1";
+    if (std::filesystem::exists(at)) lib = at;
+  }
+  if (lib.empty()) GTEST_SKIP() << "libfaketime is missing (apt-get install faketime)";
+  const int64_t now = NowMs() / 1000;
+  SetAhead(c.beforeMidnight ? 86400 - now % 86400 - 3600 - 5 : 0);
+  Device device(dir.File("meter"));
+  Recorder rec({dir.File("meter"), "--dir", logs}, "",
+               {"LD_PRELOAD=" + lib, "FAKETIME_TIMESTAMP_FILE=" + clock, "FAKETIME_NO_CACHE=1",
+                "FAKETIME_DONT_FAKE_MONOTONIC=1", "NO_FAKE_STAT=1", "TZ=UTC"});
+  ASSERT_TRUE(rec.WaitFor("recording from")) << rec.Err();
+  Restart();
+  ASSERT_TRUE(Values(device, 6));
+  ASSERT_TRUE(LoggedValues(5)) << rec.Err();  // each line read by the clock it was sent by
+  SetAhead(ahead + c.stepS);
+  ASSERT_TRUE(Values(device, 5));
+  ASSERT_TRUE(device.Taken()) << rec.Err();
+  ASSERT_TRUE(rec.WaitFor(c.told)) << rec.Err();
+  rec.Signal(SIGTERM);
+  ASSERT_EQ(rec.Wait(), 0) << rec.Err();
+  EXPECT_EQ(Count(rec.Err(), "clock stepped"), 1) << rec.Err();
+  const std::vector<std::string> names = LogsIn(logs);
+  ASSERT_EQ(names.size(), 2u) << rec.Err();
+  ExpectTrueTimes(Placed({"TZ=UTC"}), 10, rec.Err());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FakeClockSteps,
+                         ::testing::Values(StepCase{"forwards across midnight", 7200, true,
+                                                    "clock stepped by +2 h 0 min 0.0 s"},
+                                           StepCase{"backwards before the log began", -3600, false,
+                                                    "clock stepped by -1 h 0 min 0.0 s"}),
+                         CaseName());
 
 }  // namespace
