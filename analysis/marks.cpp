@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "live/timemarks.h"
 #include "platform/errors.h"
 #include "platform/fileinfo.h"
 #include "platform/system.h"
@@ -80,14 +81,6 @@ std::string Quoted(const std::string& line) {
 
 }  // namespace
 
-std::string MarksFileOf(const std::string& log) {
-  const size_t separator = plat::sys::LastPathSeparator(log);
-  const size_t nameAt = separator == std::string::npos ? 0 : separator + 1;
-  const size_t dot = log.rfind('.');
-  const bool extension = dot != std::string::npos && dot > nameAt;
-  return (extension ? log.substr(0, dot) : log) + ".marks";
-}
-
 bool ParseMarkInstant(const std::string& text, int64_t& instantMs) {
   // yyyy-mm-ddThh:mm:ss.mmm+hh:mm
   if (text.size() != 29 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
@@ -111,7 +104,7 @@ bool ParseMarkInstant(const std::string& text, int64_t& instantMs) {
 
 LogMarks ReadMarks(const std::string& log, int64_t headerUtc) {
   LogMarks result;
-  result.file = MarksFileOf(log);
+  result.file = MarksNameFor(log);
   const plat::FileKind kind = plat::KindOfFile(result.file);
   if (kind == plat::FileKind::Missing) return result;
   if (kind != plat::FileKind::Regular) {
@@ -127,12 +120,11 @@ LogMarks ReadMarks(const std::string& log, int64_t headerUtc) {
   try {
     ForEachMarkLine(result.file, [&](const std::string& line) {
       if (++lineNo == 1) {
-        if (line == kMarksFirstLine) return true;
+        if (line == kMarksFormat) return true;
         if (line.rfind("tavrolin-marks ", 0) == 0)
           return damaged(Quoted(line) + " is a format this program does not know (it reads \"" +
-                         kMarksFirstLine + "\"): the marks are not used");
-        return damaged(Quoted(line) + " is not \"" + kMarksFirstLine +
-                       "\": the marks are not used");
+                         kMarksFormat + "\"): the marks are not used");
+        return damaged(Quoted(line) + " is not \"" + kMarksFormat + "\": the marks are not used");
       }
       const size_t blank = line.find(' ');
       int64_t value = 0, instantMs = 0;

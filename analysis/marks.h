@@ -18,8 +18,6 @@
 
 namespace analysis {
 
-inline constexpr const char* kMarksFirstLine = "tavrolin-marks 1";
-
 struct Mark {
   int64_t value = 0;      // 1 = the log's first value
   int64_t instantMs = 0;  // milliseconds since 1970-01-01 00:00 UTC
@@ -31,11 +29,8 @@ struct LogMarks {
   std::vector<std::string> reports;  // what was wrong, "line 7: ..."
 };
 
-// The marks file of a log: the log's name with ".marks" for its extension.
-std::string MarksFileOf(const std::string& log);
-
-// The marks beside `log` (none when there is no marks file). A damaged line is reported
-// with its number and ends the marks used there; so does a mark more than kMaxMarkDrift
+// The marks beside `log` (MarksNameFor: none when there is no marks file). A damaged line is
+// reported with its number and ends the marks used there; so does a mark more than kMaxMarkDrift
 // seconds from where the count from the log's first value puts it, which no clock of a
 // day's log can need. `headerUtc` is the instant of the log's header.
 inline constexpr int64_t kMaxMarkDrift = 2 * kSecondsPerDay;

@@ -1,4 +1,5 @@
 #include "analysis/marks.h"
+#include "live/timemarks.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ TEST(Marks, FileBesideTheLog) {
                {"NetzLog_20240315_000000_2.txt", "NetzLog_20240315_000000_2.marks"},
                {"a.d/log", "a.d/log.marks"},
                {"log.old.txt", "log.old.marks"}};
-  for (const auto& c : cases) EXPECT_EQ(MarksFileOf(c.log), c.marks);
+  for (const auto& c : cases) EXPECT_EQ(MarksNameFor(c.log), c.marks);
 }
 
 TEST(Marks, InstantsAsTheRecorderWritesThem) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/marks.h"
+#include "live/timemarks.h"
 #include "tests/fuzz/fuzzcheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -15,8 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int64_t count = in.ConsumeIntegralInRange<int64_t>(0, 400);
   const bool firstLine = in.ConsumeBool();
   const std::string content = in.ConsumeRemainingBytesAsString();
-  fuzz::Folder().Write("log.marks",
-                       (firstLine ? std::string(analysis::kMarksFirstLine) + "\n" : "") + content);
+  fuzz::Folder().Write("log.marks", (firstLine ? std::string(kMarksFormat) + "\n" : "") + content);
   const int64_t header = analysis::DaysFromCivil({2024, 3, 15}) * analysis::kSecondsPerDay;
   const analysis::LogMarks marks = analysis::ReadMarks(fuzz::Folder().File("log.txt"), header);
   FUZZ_CHECK(marks.reports.size() <= 1);
