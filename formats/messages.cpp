@@ -43,11 +43,13 @@ std::string StatusMessage(RecordingStatus status, const std::string& why) {
   return why.empty() ? StatusText(status) : StatusText(status) + (": " + why);
 }
 
-std::string StatusJson(RecordingStatus status, const std::string& port, plat::TDateTime now) {
+std::string StatusJson(RecordingStatus status, const std::string& port, plat::TDateTime now,
+                       const std::string& why) {
   const std::string word = StatusText(status);
   const std::string text = status == RecordingStatus::WaitingForDevice
                                ? "waiting for " + port + " since " + plat::TimeToStr(now)
-                               : word;
+                           : why.empty() ? word
+                                         : word + ": " + why;
   return "{\"status\":" + JsonString(word) + ",\"since\":" + JsonString(plat::IsoLocalTime(now)) +
          ",\"text\":" + JsonString(text) + "}";
 }

@@ -45,8 +45,10 @@ std::string StatusMessage(RecordingStatus status, const std::string& why);
 inline constexpr char kOfflineText[] = "offline";
 // The web page's state: {"status":"waiting for device","since":"2024-03-15T14:03:27.250+01:00",
 // "text":"waiting for /dev/ttyUSB0 since 14:03:27"}, the status word, the moment it
-// began and the page's text; `port` is the device the recorder reads.
-std::string StatusJson(RecordingStatus status, const std::string& port, plat::TDateTime now);
+// began and the page's text; `port` is the device the recorder reads; `why` the recording
+// ended by itself, after "stopped: ".
+std::string StatusJson(RecordingStatus status, const std::string& port, plat::TDateTime now,
+                       const std::string& why = "");
 
 // {"time":…,"deviation_s":…,"span_start":…}: a value's moment, the grid time deviation
 // after it and its span's first moment, written into `out` (whose room is kept).

@@ -302,7 +302,10 @@ bool LiveRecorder::TakeReceivedByte(char c) {
   }
   std::string line;
   line.swap(rxLine_);
-  if (line.size() != 5) return false;
+  if (line.size() != 5) {
+    if (!line.empty()) Refused(RefusedLine::Unreadable);
+    return false;
+  }
   // An error in one line is reported and reception goes on with the next.
   try {
     return TakeMeasurementLine(line);
@@ -310,6 +313,10 @@ bool LiveRecorder::TakeReceivedByte(char c) {
     view_.Report(e.what());
     return false;
   }
+}
+
+void LiveRecorder::Refused(RefusedLine why) {
+  for (RecordingObserver* o : observers_) o->ValueRefused(why);
 }
 
 bool LiveRecorder::TakeMeasurementLine(const std::string& line) {
@@ -330,12 +337,20 @@ bool LiveRecorder::TakeMeasurementLine(const std::string& line) {
   plat::Extended now = plat::Extended(today) + timeOfDay;
   s_.XValue = static_cast<double>((now - xOrigin_) * 24);
   view_.ShowXValue(plat::FormatFixed(s_.XValue, 8, 4));
-  s_.Frequency = PeriodToFrequency(value);
+  try {
+    s_.Frequency = PeriodToFrequency(value);
+  } catch (const std::exception&) {
+    Refused(RefusedLine::Unreadable);
+    throw;
+  }
   view_.ShowFrequency(plat::FormatFixed(s_.Frequency, 7, 3));
   bool accepted = GateAndDraw(s_, s_.XValue);
   // The value counts as decoded even if the log cannot take it.
   s_.PrevFrequency = s_.Frequency;
-  if (!accepted) return false;
+  if (!accepted) {
+    Refused(RefusedLine::Gate);
+    return false;
+  }
   const int lines = log_.Values();
   log_.Append(value, at);
   const bool logged = log_.Values() > lines;

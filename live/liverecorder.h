@@ -95,6 +95,7 @@ class LiveRecorder {
   void ClockStepped(int64_t step, plat::TDateTime local);
   void LookAtClockSync();
   void TellClock(const std::string& text);
+  void Refused(RefusedLine why);
   void Tell(RecordingStatus status);
   void End(const std::string& why);
   void OpenLogFile();

@@ -10,6 +10,10 @@
 
 enum class RecordingStatus { Stopped, Recording, WaitingForDevice };
 
+// Why a measurement line gave no value: it is no period (or not five characters), or it
+// lies too far from the value before (the gate; also the first after a start).
+enum class RefusedLine { Unreadable, Gate };
+
 class RecordingObserver {
  public:
   virtual ~RecordingObserver() = default;
@@ -33,4 +37,6 @@ class RecordingObserver {
   // step, "clock not synchronised" when the system says so and "clock synchronised" when
   // that has ended.
   virtual void ClockNoted(const std::string& /*text*/) {}
+  // A line gave no value.
+  virtual void ValueRefused(RefusedLine /*why*/) {}
 };

@@ -10,12 +10,13 @@ set -euo pipefail
 packages=(build-essential cmake pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
           googletest libbenchmark-dev libpng-dev fonts-dejavu-core fonts-liberation2
           libmosquitto-dev mosquitto mosquitto-clients openssl locales libc-l10n influxdb curl
-          libcivetweb-dev chromium chromium-driver python3-selenium libsndfile1-dev libfftw3-dev
-          faketime)
+          libcivetweb-dev chromium chromium-driver python3-selenium prometheus libsndfile1-dev
+          libfftw3-dev faketime)
 # tavrolin-tool enf reads sound files with libsndfile and transforms with FFTW 3.
 # The recorder's web page is served by CivetWeb; its tests drive Debian's Chromium through
-# chromium-driver from Debian's python3 with selenium. The recorder's tests set its clock
-# with libfaketime (faketime).
+# chromium-driver from Debian's python3 with selenium, check its metrics with promtool and
+# have a Prometheus of their own scrape them. The recorder's tests set its clock with
+# libfaketime (faketime).
 # dpkg-shlibdeps (dpkg-dev) finds the libraries' packages, and needs file; rsvg-convert
 # renders the bitmap icons; desktop-file-validate checks the desktop entry; help2man makes
 # the manual pages from the programs' --help; lintian checks the package; debootstrap makes

@@ -1,11 +1,16 @@
 // The recorder's web page under load, at the device's full line rate (4800 baud, 7
 // characters a line: 68.57 values a second):
-//  1. tavrolin-record --http runs as a child on a pseudo-terminal; 32 clients follow
-//     /stream and one fetches / and /chart.png as fast as it can. Figures: values lost
-//     (the log and every stream against what was sent), the stream's latency from the
-//     line's end at the terminal to the event read by the client (median, 99th
-//     percentile), and the child's processor share (all its threads, /proc).
-//  2. The recorder's core in this process with the page's feed, the live grid analysis
+//  1. tavrolin-record --http runs as a child on a pseudo-terminal with no stream, one and
+//     32 following /stream (as a page does: a value a second), then 32 following
+//     /stream?rate=full, with a client fetching / and /chart.png as fast as it can.
+//     Figures: values lost (the log and every full-rate stream against what was sent),
+//     the full-rate stream's latency from the line's end at the terminal to the event
+//     read by the client (median, 99th percentile), the child's processor share (all its
+//     threads, /proc) and its context switches a line, each against the run without a
+//     stream (targets: one stream at most 1.3 times, 32 at most 2 times its share).
+//  2. 200 connections that send their request a byte every half second beside a real
+//     client: the time it waits for its answer.
+//  3. The recorder's core in this process with the page's feed, the live grid analysis
 //     and the server, 32 streams reading: the time the recording thread spends per value
 //     with them, against the same without. Target: under 20 us added per value.
 // Arguments: [seconds, default 20].
@@ -19,6 +24,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -50,9 +56,11 @@ constexpr int kStreams = 32;
 // A client of /stream: the moment each frequency event arrived, in order.
 class StreamClient {
  public:
-  explicit StreamClient(int port) : socket_(httptest::Connect(port)) {
-    const char request[] = "GET /stream HTTP/1.1\r\nHost: bench\r\n\r\n";
-    if (socket_ < 0 || write(socket_, request, sizeof request - 1) < 0) std::exit(1);
+  // The n-th stream comes from an address of its own for each few.
+  StreamClient(int port, bool full, int n) : socket_(httptest::ConnectFrom(port, 2 + n / 8)) {
+    const std::string request = std::string("GET /stream") + (full ? "?rate=full" : "") +
+                                " HTTP/1.1\r\nHost: bench\r\n\r\n";
+    if (socket_ < 0 || write(socket_, request.data(), request.size()) < 0) std::exit(1);
     thread_ = std::thread([this] { Read(); });
   }
   ~StreamClient() {
@@ -138,20 +146,40 @@ int Period(int n) {
   return (n / 300) % 2 ? 20040 : 20000 + n % 5;
 }
 
-long ProcessTicks(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::string rest = text.substr(text.rfind(')') + 2);
-  std::vector<std::string> fields;
-  for (size_t at = 0; at < rest.size();) {
-    size_t end = rest.find(' ', at);
-    fields.push_back(rest.substr(at, end - at));
-    at = end == std::string::npos ? rest.size() : end + 1;
+// Voluntary and forced context switches of all the process's threads.
+long ContextSwitches(pid_t pid) {
+  long sum = 0;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code ec;
+  for (auto& t : std::filesystem::directory_iterator(tasks, ec)) {
+    std::ifstream in(t.path() / "status");
+    for (std::string line; std::getline(in, line);)
+      if (line.find("ctxt_switches:") != std::string::npos)
+        sum += std::atol(line.c_str() + line.find(':') + 1);
   }
-  return std::stol(fields[11]) + std::stol(fields[12]);  // utime, stime
+  return sum;
 }
 
-void Child(double seconds) {
+// Nanoseconds all the process's threads have run (the scheduler's own count: clock
+// ticks are too coarse for a process that sleeps 99 % of the time).
+long long ProcessNanoseconds(pid_t pid) {
+  long long sum = 0;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code ec;
+  for (auto& t : std::filesystem::directory_iterator(tasks, ec)) {
+    std::ifstream in(t.path() / "schedstat");
+    long long ran = 0;
+    if (in >> ran) sum += ran;
+  }
+  return sum;
+}
+
+struct ChildFigures {
+  double share = 0;  // of one core
+  double switchesALine = 0;
+};
+
+ChildFigures Child(double seconds, int streamCount, bool full, bool pages) {
   TempDir dir;
   int master, slave;
   char name[128];
@@ -184,13 +212,16 @@ void Child(double seconds) {
       port = std::atoi(err.c_str() + at + 29);
   }
   std::vector<std::unique_ptr<StreamClient>> streams;
-  for (int i = 0; i < kStreams; ++i) streams.push_back(std::make_unique<StreamClient>(port));
+  for (int i = 0; i < streamCount; ++i)
+    streams.push_back(std::make_unique<StreamClient>(port, full, i));
   std::this_thread::sleep_for(500ms);  // the streams are open
-  auto page = std::make_unique<PageClient>(port);
+  std::unique_ptr<PageClient> page;
+  if (pages) page = std::make_unique<PageClient>(port);
 
   const int values = static_cast<int>(seconds * 1e9 / kLineGap.count());
   std::vector<Clock::time_point> sent;
-  const long ticksBefore = ProcessTicks(pid);
+  const long long ranBefore = ProcessNanoseconds(pid);
+  const long switchesBefore = ContextSwitches(pid);
   const Clock::time_point begun = Clock::now();
   Clock::time_point next = begun;
   for (int n = 0; n < values; ++n) {
@@ -202,10 +233,11 @@ void Child(double seconds) {
     sent.push_back(Clock::now());
   }
   const double wall = std::chrono::duration<double>(Clock::now() - begun).count();
-  const long ticks = ProcessTicks(pid) - ticksBefore;
+  const long long ran = ProcessNanoseconds(pid) - ranBefore;
+  const long switches = ContextSwitches(pid) - switchesBefore;
   std::this_thread::sleep_for(1500ms);  // the last values reach the log and the streams
-  const long fetched = page->Fetched(), failed = page->Failed();
-  const std::string firstFailure = page->FirstFailure();
+  const long fetched = page ? page->Fetched() : 0, failed = page ? page->Failed() : 0;
+  const std::string firstFailure = page ? page->FirstFailure() : "";
   page.reset();
   kill(pid, SIGTERM);
   int status;
@@ -226,22 +258,34 @@ void Child(double seconds) {
     for (size_t i = 0; i + 1 < sent.size() && i < got.size(); ++i)
       latencies.push_back(std::chrono::duration<double, std::milli>(got[i] - sent[i + 1]).count());
   }
-  std::printf("child tavrolin-record, %d values in %.1f s (%.2f a second), %d streams\n", values,
-              wall, values / wall, kStreams);
-  std::printf("  logged %ld of %d (lost: %ld); streams missing values: %ld of %d\n", logged,
-              values - 1, values - 1 - logged, short_, kStreams);
-  std::printf(
-      "  stream latency, line end to event read: median %.2f ms, 99th percentile %.2f ms"
-      " (target: median under 5 ms)\n",
-      Percentile(latencies, 0.5), Percentile(latencies, 0.99));
-  std::printf("  page and chart fetched %ld times meanwhile (%ld failed%s%s)\n", fetched, failed,
-              failed ? ", the first: " : "", firstFailure.c_str());
-  std::printf("  processor share of the child: %.1f %% of one core\n",
-              100.0 * ticks / sysconf(_SC_CLK_TCK) / wall);
+  ChildFigures figures;
+  figures.share = 100.0 * double(ran) / 1e9 / wall;
+  figures.switchesALine = double(switches) / values;
+  std::printf("child tavrolin-record, %d values in %.1f s (%.2f a second), %d %s streams%s\n",
+              values, wall, values / wall, streamCount, full ? "full-rate" : "a-value-a-second",
+              pages ? ", pages fetched" : "");
+  std::printf("  logged %ld of %d (lost: %ld)\n", logged, values - 1, values - 1 - logged);
+  if (full) {
+    std::printf("  streams missing values: %ld of %d\n", short_, streamCount);
+    std::printf(
+        "  stream latency, line end to event read: median %.2f ms, 99th percentile %.2f ms"
+        " (target: median under 5 ms)\n",
+        Percentile(latencies, 0.5), Percentile(latencies, 0.99));
+  } else if (streamCount > 0) {
+    size_t least = SIZE_MAX;
+    for (auto& s : streams) least = std::min(least, s->Arrivals().size());
+    std::printf("  values a stream got: at least %zu in %.1f s\n", least, wall);
+  }
+  if (pages)
+    std::printf("  page and chart fetched %ld times meanwhile (%ld failed%s%s)\n", fetched, failed,
+                failed ? ", the first: " : "", firstFailure.c_str());
+  std::printf("  processor share of the child: %.2f %% of one core, %.2f context switches a line\n",
+              figures.share, figures.switchesALine);
+  return figures;
 }
 
 // The recorder's core in this process: the time of each value's bytes through it.
-double CoreMicros(bool web, int values) {
+double CoreMicros(bool web, bool full, int values) {
   TempDir dir;
   plat::SetDecimalSeparator('.');
   CoreRecorder core;
@@ -267,7 +311,7 @@ double CoreMicros(bool web, int values) {
     live.AddObserver(&feed);
     live.AddObserver(&watch);
     for (int i = 0; i < kStreams; ++i)
-      streams.push_back(std::make_unique<StreamClient>(server->Port()));
+      streams.push_back(std::make_unique<StreamClient>(server->Port(), full, i));
     std::this_thread::sleep_for(500ms);
   }
   core.StartPrimed("bench");
@@ -286,9 +330,64 @@ double CoreMicros(bool web, int values) {
   streams.clear();
   server.reset();
   std::printf("  %s: median %.2f us, 99th percentile %.2f us a value\n",
-              web ? "with the page (feed, grid analysis, server, 32 streams)" : "without",
+              !web ? "without"
+              : full
+                  ? "with the page (feed, grid analysis, server, 32 full-rate streams)"
+                  : "with the page (feed, grid analysis, server, 32 streams of a value a second)",
               Percentile(micros, 0.5), Percentile(micros, 0.99));
   return Percentile(micros, 0.5);
+}
+
+// 200 connections sending a request a byte every half second, each anew once the server
+// has ended it, and a real client beside them: how long it waits for its answer.
+void HalfOpen() {
+  TempDir dir;
+  web::Feed feed("bench");
+  web::HttpOptions o;
+  o.enabled = true;
+  web::WebServer server(o, feed, dir.path.string(), "bench");
+  const int port = server.Port();
+  constexpr int kHalfOpen = 200;
+  std::atomic<bool> stop{false};
+  std::atomic<long> ended{0};
+  std::thread attacker([&] {
+    const std::string request = "GET / HTTP/1.1\r\nHost: x";
+    std::vector<std::pair<int, size_t>> sockets;
+    for (int i = 0; i < kHalfOpen; ++i) sockets.push_back({httptest::Connect(port), 0});
+    while (!stop) {
+      for (auto& [s, sent] : sockets) {
+        char buffer[1024];
+        const ssize_t n = recv(s, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {  // answered or ended
+          close(s);
+          ++ended;
+          s = httptest::Connect(port);
+          sent = 0;
+        }
+        if (s >= 0 && send(s, &request[sent++ % request.size()], 1, MSG_NOSIGNAL) < 0) sent = 0;
+      }
+      std::this_thread::sleep_for(500ms);
+    }
+    for (auto& [s, sent] : sockets) close(s);
+  });
+  std::this_thread::sleep_for(4s);  // every connection open, the first ones ended by the server
+  std::vector<double> waits;
+  for (int k = 0; k < 20; ++k) {
+    const Clock::time_point t0 = Clock::now();
+    int s = httptest::Connect(port);
+    const char request[] = "GET / HTTP/1.1\r\nHost: b\r\n\r\n";
+    char buffer[64];
+    if (s >= 0 && write(s, request, sizeof request - 1) > 0 && read(s, buffer, sizeof buffer) > 0)
+      waits.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    if (s >= 0) close(s);
+    std::this_thread::sleep_for(250ms);
+  }
+  stop = true;
+  attacker.join();
+  std::printf(
+      "beside %d half-open connections (%ld ended by the server): a real client answered %zu of "
+      "20 times, median %.1f ms, longest %.1f ms (target: within 1 s)\n",
+      kHalfOpen, ended.load(), waits.size(), Percentile(waits, 0.5), Percentile(waits, 1.0));
 }
 
 }  // namespace
@@ -296,12 +395,24 @@ double CoreMicros(bool web, int values) {
 int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   const double seconds = argc > 1 ? std::atof(argv[1]) : 20;
-  Child(seconds);
+  const ChildFigures none = Child(seconds, 0, false, false);
+  const ChildFigures one = Child(seconds, 1, false, false);
+  const ChildFigures many = Child(seconds, kStreams, false, false);
+  std::printf(
+      "cost against no stream: one stream %.2f times (target: at most 1.3), %d streams"
+      " %.2f times (target: at most 2)\n",
+      one.share / none.share, kStreams, many.share / none.share);
+  Child(seconds, kStreams, true, true);
+  HalfOpen();
   std::printf("recording thread, %d values at the line's rate:\n",
               static_cast<int>(seconds * 1e9 / kLineGap.count()));
   const int values = static_cast<int>(seconds * 1e9 / kLineGap.count());
-  const double without = CoreMicros(false, values);
-  const double with = CoreMicros(true, values);
-  std::printf("  added by the page: %.2f us a value (target: under 20 us)\n", with - without);
+  const double without = CoreMicros(false, false, values);
+  const double with = CoreMicros(true, false, values);
+  const double withFull = CoreMicros(true, true, values);
+  std::printf(
+      "  added by the page: %.2f us a value, with full-rate streams %.2f us (target: under 20 "
+      "us)\n",
+      with - without, withFull - without);
   return 0;
 }

@@ -32,6 +32,26 @@ inline int Connect(int port, int receiveBuffer = 0) {
   return s;
 }
 
+// A connection to 127.0.0.1:port from 127.0.0.`from` (the server counts streams by the
+// client's address); -1 when there is none.
+inline int ConnectFrom(int port, int from) {
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  if (s < 0) return -1;
+  sockaddr_in source{};
+  source.sin_family = AF_INET;
+  source.sin_addr.s_addr = htonl(INADDR_LOOPBACK - 1 + static_cast<uint32_t>(from));
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(s, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
+      connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(s);
+    return -1;
+  }
+  return s;
+}
+
 inline bool SendAll(int s, const std::string& data) {
   for (size_t done = 0; done < data.size();) {
     const ssize_t n = send(s, data.data() + done, data.size() - done, MSG_NOSIGNAL);

@@ -1,56 +1,166 @@
 #include "tools/web/feed.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <utility>
 
+#include "formats/json.h"
 #include "platform/datetime.h"
+#include "platform/sysinfo.h"
 
 namespace web {
+
+using std::chrono::steady_clock;
+
+namespace {
+
+// Hz to three decimals in JSON's own notation; null for none.
+std::string HzText(double hz) {
+  if (!std::isfinite(hz)) return "null";
+  char digits[64];
+  auto end = std::to_chars(digits, digits + sizeof digits, hz, std::chars_format::fixed, 3);
+  return std::string(digits, end.ptr);
+}
+
+int64_t Milliseconds(plat::TDateTime when) {
+  return std::llround(when * 86400000.0);
+}
+
+}  // namespace
+
+double JsonNumber(const std::string& json, const std::string& key) {
+  const std::string at = "\"" + key + "\":";
+  const size_t from = json.find(at);
+  if (from == std::string::npos) return std::numeric_limits<double>::quiet_NaN();
+  const char* begin = json.c_str() + from + at.size();
+  char* end = nullptr;
+  const double value = std::strtod(begin, &end);
+  return end == begin ? std::numeric_limits<double>::quiet_NaN() : value;
+}
+
+std::string JsonField(const std::string& json, const std::string& key) {
+  const std::string at = "\"" + key + "\":";
+  const size_t from = json.find(at);
+  if (from == std::string::npos) return "";
+  size_t i = from + at.size();
+  if (i < json.size() && json[i] == '"') {
+    for (++i; i < json.size() && json[i] != '"'; ++i)
+      if (json[i] == '\\') ++i;
+    return json.substr(from + at.size(), i + 1 - from - at.size());
+  }
+  const size_t end = json.find_first_of(",}", i);
+  return json.substr(i, end == std::string::npos ? std::string::npos : end - i);
+}
 
 Feed::Feed(std::string port, size_t capacity)
     : port_(std::move(port)), capacity_(std::max<size_t>(capacity, 1)) {
   status_ = formats::StatusJson(RecordingStatus::Stopped, port_, plat::Now());
 }
 
+int64_t Feed::SecondOf(plat::TDateTime when) {
+  const int64_t ms = Milliseconds(when);
+  return ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+}
+
 void Feed::ValueAccepted(plat::TDateTime when, const std::string& value, double frequency) {
-  const Value v{when, offsets_.At(when), value, frequency};
+  const Value v{when, offsets_.At(when), value, frequency, steady_clock::now()};
+  const int64_t second = SecondOf(when);
+  Waking waking;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    CountUnlogged();
+    Entry& e = NextEntry();
+    e.type.clear();
+    e.value = v;
+    last_ = v;
+    valued_ = true;
+    unlogged_ = true;
+    const bool newSecond = second != lastSecond_;
+    lastSecond_ = second;
+    if (newSecond) newSecond_ = e.id;
+    waking = WakingFor(newSecond);
+  }
+  Wake(waking);
+}
+
+void Feed::ValueLogged(const std::string&, double, int64_t) {
   std::lock_guard<std::mutex> lock(mutex_);
-  Entry& e = NextEntry();
-  e.type.clear();
-  e.value = v;
-  last_ = v;
-  valued_ = true;
+  ++counts_.logged;
+  unlogged_ = false;
+}
+
+// The recorder tells a value logged right after it was accepted: one still untold when
+// the next message comes was not logged.
+void Feed::CountUnlogged() {
+  if (unlogged_) ++counts_.notLogged;
+  unlogged_ = false;
+}
+
+void Feed::ValueRefused(RefusedLine why) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++(why == RefusedLine::Gate ? counts_.gated : counts_.unreadable);
 }
 
 std::string Feed::FrequencyText(const Value& v) {
   return formats::FrequencyMessage(v.when, v.utcOffsetMinutes, v.line, v.frequency);
 }
 
-FeedMessage Feed::MessageOf(const Entry& e) {
-  if (e.type.empty()) return {e.id, "frequency", FrequencyText(e.value)};
-  return {e.id, e.type, e.data};
+void Feed::SetStatus(RecordingStatus status, const std::string& why) {
+  std::string message = formats::StatusJson(status, port_, plat::Now(), why);
+  Waking waking;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    CountUnlogged();
+    status_ = message;
+    state_ = status;
+    Entry& e = NextEntry();
+    e.type = "status";
+    e.data = std::move(message);
+    urgent_ = e.id;
+    waking = WakingFor(true);
+  }
+  Wake(waking);
 }
 
 void Feed::StatusChanged(RecordingStatus status) {
-  std::string message = formats::StatusJson(status, port_, plat::Now());
-  std::lock_guard<std::mutex> lock(mutex_);
-  status_ = message;
-  Entry& e = NextEntry();
-  e.type = "status";
-  e.data = std::move(message);
+  SetStatus(status, "");
+}
+
+void Feed::RecordingEnded(const std::string& why) {
+  SetStatus(RecordingStatus::Stopped, why);
+}
+
+void Feed::ClockNoted(const std::string& text) {
+  Put("note", "{\"time\":" + formats::JsonString(plat::IsoLocalTime(plat::Now())) +
+                  ",\"text\":" + formats::JsonString(text) + "}");
 }
 
 void Feed::Put(const std::string& type, const std::string& data) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (type == "gridtime") {
-    gridtime_ = data;
-  } else if (type == "event") {
-    events_.push_back(data);
-    if (events_.size() > kLastEvents) events_.pop_front();
+  Waking waking;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // The grid time after a value goes with the value's second; one by itself cannot wait.
+    const bool afterValue = next_ > 1 && messages_[(next_ - 2) % capacity_].type.empty();
+    const bool urgent = type != "gridtime" || !afterValue;
+    if (type == "gridtime") {
+      gridtime_ = data;
+    } else if (type == "event") {
+      events_.push_back(data);
+      if (events_.size() > kLastEvents) events_.pop_front();
+      ++(JsonField(data, "direction") == "\"rise\"" ? counts_.rises : counts_.drops);
+    } else if (type == "note") {
+      note_ = data;
+    }
+    Entry& e = NextEntry();
+    e.type = type;
+    e.data = data;
+    if (urgent) urgent_ = e.id;
+    waking = WakingFor(urgent);
   }
-  Entry& e = NextEntry();
-  e.type = type;
-  e.data = data;
+  Wake(waking);
 }
 
 void Feed::LogStarted(const std::string& name, const std::string&) {
@@ -70,21 +180,31 @@ uint64_t Feed::FirstKept() const {
   return next_ - std::min<uint64_t>(next_ - 1, capacity_);
 }
 
-// The waker's thread: while streams are open, it looks for new messages every kPoll and
-// wakes them once for all that came. The recorder wakes nobody: a wake-up from its
-// thread would cost it a system call, and often its processor to the thread woken.
-void Feed::WakeReaders() {
+// Only streams that wait for this kind of message are woken, and through the relay: the
+// recorder wakes one thread at most, and with no stream waiting makes no system call.
+Feed::Waking Feed::WakingFor(bool forSeconds) {
+  const Waking w{fullWaiting_ > 0, forSeconds && secondWaiting_ > 0};
+  if (!w.full && !w.seconds) return {};
+  wakeFull_ = wakeFull_ || w.full;
+  wakeSeconds_ = wakeSeconds_ || w.seconds;
+  return {relayWaiting_, false};
+}
+
+void Feed::Wake(Waking waking) {
+  if (waking.full) relay_.notify_one();
+}
+
+void Feed::Relay() {
   std::unique_lock<std::mutex> lock(mutex_);
-  uint64_t seen = 0;
   while (!closed_) {
-    if (streams_ == 0)
-      posted_.wait(lock, [&] { return closed_ || streams_ > 0; });
-    else
-      posted_.wait_for(lock, kPoll, [&] { return closed_; });
-    if (closed_ || next_ == seen) continue;
-    seen = next_;
+    relayWaiting_ = true;
+    relay_.wait(lock, [&] { return closed_ || wakeFull_ || wakeSeconds_; });
+    relayWaiting_ = false;
+    const bool full = wakeFull_, seconds = wakeSeconds_;
+    wakeFull_ = wakeSeconds_ = false;
     lock.unlock();
-    wake_.notify_all();
+    if (full) every_.notify_all();
+    if (seconds) second_.notify_all();
     lock.lock();
   }
 }
@@ -98,41 +218,136 @@ Feed::Snapshot Feed::Now() const {
     last = last_;
     valued = valued_;
     s.status = status_;
+    s.state = state_;
     s.gridtime = gridtime_;
     s.events.assign(events_.begin(), events_.end());
+    s.note = note_;
     s.log = log_;
+    s.counts = counts_;
     s.next = next_;
   }
-  if (valued) s.frequency = FrequencyText(last);
+  if (valued) {
+    s.frequency = FrequencyText(last);
+    s.when = last.when;
+    s.offset = last.utcOffsetMinutes;
+    s.hz = last.frequency;
+  }
   return s;
 }
 
-Feed::Read Feed::Wait(uint64_t& next, std::vector<FeedMessage>& out,
-                      std::chrono::steady_clock::time_point until) {
-  std::vector<Entry> got;
-  {
-    std::unique_lock<std::mutex> lock(mutex_);
-    wake_.wait_until(lock, until, [&] { return closed_ || next < next_; });
-    if (closed_) return Read::Closed;
-    if (next >= next_) return Read::Timeout;
-    if (next < FirstKept()) return Read::Behind;
-    for (; next < next_; ++next) got.push_back(messages_[(next - 1) % capacity_]);
-  }
-  for (const Entry& e : got) out.push_back(MessageOf(e));
-  return Read::Messages;
+Feed::Cursor Feed::Follow(bool full) {
+  Cursor c;
+  c.full = full;
+  std::lock_guard<std::mutex> lock(mutex_);
+  c.next = next_;
+  if (!relayThread_.joinable() && !closed_) relayThread_ = std::thread([this] { Relay(); });
+  return c;
 }
 
-bool Feed::Join() {
+// Something for the cursor: for a full-rate stream any message, for the others one that
+// ends the second it gathers or that cannot wait.
+bool Feed::Ready(const Cursor& c) const {
+  if (closed_ || c.next < FirstKept()) return true;
+  if (c.full) return c.next < next_;
+  return urgent_ >= c.next || newSecond_ >= c.next;
+}
+
+// The second gathered: its last value with the least and greatest, then the newest grid
+// time.
+void Feed::CloseSecond(Cursor& c, std::vector<FeedMessage>& out) {
+  if (c.open) {
+    Value v;
+    v.when = c.when;
+    v.utcOffsetMinutes = c.offset;
+    v.line = c.line;
+    v.frequency = c.hz;
+    std::string text = FrequencyText(v);
+    text.pop_back();
+    text += ",\"least_hz\":" + HzText(c.least) + ",\"greatest_hz\":" + HzText(c.greatest) + "}";
+    out.push_back({0, "frequency", std::move(text)});
+    c.open = false;
+  }
+  if (!c.gridtime.empty()) {
+    out.push_back({0, "gridtime", std::move(c.gridtime)});
+    c.gridtime.clear();
+  }
+}
+
+void Feed::Take(Cursor& c, const Entry& e, std::vector<FeedMessage>& out) {
+  if (c.full) {
+    out.push_back({e.id, e.type.empty() ? "frequency" : e.type,
+                   e.type.empty() ? FrequencyText(e.value) : e.data});
+    return;
+  }
+  if (e.type == "gridtime") {
+    c.gridtime = e.data;
+    if (!c.open) CloseSecond(c, out);  // no value's second to go with
+    return;
+  }
+  if (!e.type.empty()) {  // a state, an event, a note: now, after what came before it
+    CloseSecond(c, out);
+    out.push_back({e.id, e.type, e.data});
+    return;
+  }
+  const int64_t second = SecondOf(e.value.when);
+  if (c.open && second != c.second) CloseSecond(c, out);
+  const double hz = e.value.frequency;
+  if (!c.open) {
+    c.open = true;
+    c.second = second;
+    c.least = c.greatest = hz;
+    const int64_t ms = Milliseconds(e.value.when);
+    c.closes = e.value.arrived + std::chrono::milliseconds(1000 - (ms % 1000 + 1000) % 1000);
+  }
+  c.when = e.value.when;
+  c.offset = e.value.utcOffsetMinutes;
+  c.line = e.value.line;
+  c.hz = hz;
+  c.least = std::min(c.least, hz);
+  c.greatest = std::max(c.greatest, hz);
+}
+
+Feed::Read Feed::Wait(Cursor& c, std::vector<FeedMessage>& out, steady_clock::time_point until) {
+  std::vector<Entry> got;
+  for (;;) {
+    const steady_clock::time_point end = c.open && c.closes < until ? c.closes : until;
+    got.clear();
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      size_t& waiting = c.full ? fullWaiting_ : secondWaiting_;
+      ++waiting;
+      (c.full ? every_ : second_).wait_until(lock, end, [&] { return Ready(c); });
+      --waiting;
+      if (closed_) return Read::Closed;
+      if (c.next < FirstKept()) return Read::Behind;
+      for (; c.next < next_; ++c.next) got.push_back(messages_[(c.next - 1) % capacity_]);
+    }
+    const size_t before = out.size();
+    for (const Entry& e : got) Take(c, e, out);
+    const steady_clock::time_point now = steady_clock::now();
+    if (c.open && now >= c.closes) CloseSecond(c, out);
+    if (out.size() > before) return Read::Messages;
+    if (now >= until) return Read::Timeout;
+  }
+}
+
+bool Feed::Join(const std::string& client) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (closed_ || streams_ >= kMaxStreams) return false;
+  size_t& mine = clients_[client];
+  if (closed_ || streams_ >= kMaxStreams || mine >= kMaxStreamsPerClient) {
+    if (mine == 0) clients_.erase(client);
+    return false;
+  }
+  ++mine;
   ++streams_;
-  if (!waker_.joinable()) waker_ = std::thread([this] { WakeReaders(); });
-  posted_.notify_one();
   return true;
 }
 
-void Feed::Leave() {
+void Feed::Leave(const std::string& client) {
   std::lock_guard<std::mutex> lock(mutex_);
+  auto it = clients_.find(client);
+  if (it == clients_.end()) return;
+  if (--it->second == 0) clients_.erase(it);
   if (streams_ > 0) --streams_;
 }
 
@@ -141,13 +356,14 @@ void Feed::Close() {
     std::lock_guard<std::mutex> lock(mutex_);
     closed_ = true;
   }
-  wake_.notify_all();
-  posted_.notify_all();
+  every_.notify_all();
+  second_.notify_all();
+  relay_.notify_all();
 }
 
 Feed::~Feed() {
   Close();
-  if (waker_.joinable()) waker_.join();
+  if (relayThread_.joinable()) relayThread_.join();
 }
 
 }  // namespace web

@@ -11,7 +11,13 @@
 #include <thread>
 #include <vector>
 
+#include "chart/pngfile.h"
+#include "platform/clocksync.h"
 #include "platform/passwordfile.h"
+#include "tools/cli/overview.h"
+#include "tools/cli/render.h"
+#include "tools/web/api.h"
+#include "tools/web/days.h"
 #include "tools/web/logfiles.h"
 #include "tools/web/pages.h"
 #include "tools/web/webserver.h"
@@ -22,14 +28,18 @@ namespace {
 
 using std::chrono::steady_clock;
 
-// Streams, and as many threads again for pages, images and hostile clients.
-constexpr int kThreads = 2 * static_cast<int>(Feed::kMaxStreams);
+// CivetWeb gives each connection a thread of its own while it reads the request: the
+// streams, and enough threads for clients that connect and send little or nothing (they
+// hold a thread until kTimeoutMs) that a real one still finds a free thread.
+constexpr int kThreads = static_cast<int>(Feed::kMaxStreams) + 256;
 // A request line with its headers; more gets an error and the connection is closed.
 constexpr const char* kMaxRequest = "16384";
-// How long a client may take to send its request, or to take a part of the answer.
-constexpr const char* kTimeoutMs = "10000";
+// How long a client may take to send its whole request, or to take a part of the answer.
+constexpr const char* kTimeoutMs = "3000";
 // A stream says it is alive this often, so that a client that went away is found.
 constexpr auto kStreamPulse = std::chrono::seconds(15);
+// Days on one page of /logs (a month's rows come besides).
+constexpr size_t kDaysAPage = 31;
 // A new log's header reaches the file within the recorder's second.
 constexpr auto kNewLogWait = std::chrono::milliseconds(2500);
 
@@ -62,6 +72,23 @@ Answer Error(int status, const char* reason, const std::string& text) {
   a.reason = reason;
   a.body = text + "\n";
   return a;
+}
+
+Answer Json(std::string body) {
+  Answer a;
+  a.type = "application/json";
+  a.body = std::move(body);
+  return a;
+}
+
+Answer BadRequest(const std::string& text) {
+  return Error(400, "Bad Request", text);
+}
+
+std::string NoInstant(const std::string& path, const std::string& text) {
+  return path + ": \"" + text +
+         "\" is no instant; give yyyy-mm-ddThh:mm:ss (.mmm if you like) with Z, +hh:mm or -hh:mm "
+         "(a + written %2B), or none for the recorder's local time.";
 }
 
 bool WriteAll(mg_connection* c, const std::string& data) {
@@ -98,13 +125,17 @@ std::string Event(const std::string& type, const std::string& data) {
 
 struct WebServer::Impl {
   Impl(const HttpOptions& o, Feed& f, const std::string& folder, const std::string& host)
-      : options(o), feed(f), logs(folder), host(host) {}
+      : options(o), feed(f), logs(folder), days(folder), host(host) {}
 
   int Handle(mg_connection* c);
-  Answer Route(const std::string& path);
-  void Stream(mg_connection* c, bool head);
+  Answer Route(const std::string& path, const std::string& query);
+  Answer Api(const std::string& path, const std::string& query);
+  Answer Day(const analysis::CivilDate& date, const std::string& kind,
+             std::optional<int64_t> since = std::nullopt);
+  Answer DayPage(const std::string& query);
+  void Stream(mg_connection* c, bool head, bool full, const std::string& client);
   Answer Chart();
-  Answer Logs();
+  Answer Logs(const std::string& query);
   Answer LogFile(const std::string& file);
 
   static int OnRequest(mg_connection* c) {
@@ -116,6 +147,11 @@ struct WebServer::Impl {
   Feed& feed;
   LogFolder logs;
   LogProducts products;
+  DayReader days;
+  std::mutex overviews;  // a day's overview, kept while its figures are the same
+  std::map<int64_t,
+           std::pair<std::shared_ptr<const DayFigures>, std::shared_ptr<const std::string>>>
+      overview;
   const std::string host;
   std::string credentials;  // the Authorization header expected; "" without a password
   mg_context* context = nullptr;
@@ -142,16 +178,23 @@ int WebServer::Impl::Handle(mg_connection* c) {
   // come to once cleaned.
   const std::string path = r->local_uri_raw ? r->local_uri_raw : "";
   if (path == "/stream") {
-    Stream(c, head);
+    const std::string query = r->query_string ? r->query_string : "";
+    if (query != "" && query != "rate=full" && query != "rate=second") {
+      Send(c, head, Error(400, "Bad Request", "/stream takes rate=full or rate=second."));
+      return 400;
+    }
+    Stream(c, head, query == "rate=full", r->remote_addr);
     return 200;
   }
-  Answer a = Route(path);
+  Answer a = Route(path, r->query_string ? r->query_string : "");
   Send(c, head, a);
   return a.status;
 }
 
-Answer WebServer::Impl::Route(const std::string& path) {
+Answer WebServer::Impl::Route(const std::string& path, const std::string& query) {
   Answer a;
+  if (path.compare(0, 5, "/api/") == 0 || path == "/metrics") return Api(path, query);
+  if (path == "/day") return OwnThread([&] { return DayPage(query); });
   if (path == "/") {
     a.type = "text/html; charset=utf-8";
     a.body = LivePage(host);
@@ -168,7 +211,10 @@ Answer WebServer::Impl::Route(const std::string& path) {
   } else if (path == "/chart.png") {
     return Chart();
   } else if (path == "/logs" || path == "/logs/") {
-    return OwnThread([this] { return Logs(); });
+    return OwnThread([&] { return Logs(query); });
+  } else if (path.compare(0, 6, "/logs/") == 0 && ParseDate(path.substr(6, 10)) &&
+             (path.substr(16) == ".png" || path.substr(16) == ".csv")) {
+    return OwnThread([&] { return Day(*ParseDate(path.substr(6, 10)), path.substr(16)); });
   } else if (path.compare(0, 6, "/logs/") == 0) {
     return OwnThread([this, &path] { return LogFile(path.substr(6)); });
   } else {
@@ -177,15 +223,16 @@ Answer WebServer::Impl::Route(const std::string& path) {
   return a;
 }
 
-void WebServer::Impl::Stream(mg_connection* c, bool head) {
-  if (!feed.Join()) {
+void WebServer::Impl::Stream(mg_connection* c, bool head, bool full, const std::string& client) {
+  if (!feed.Join(client)) {
     Send(c, head, Error(503, "Service Unavailable", "Too many streams are open; try later."));
     return;
   }
   struct Leave {
     Feed& feed;
-    ~Leave() { feed.Leave(); }
-  } leave{feed};
+    const std::string& client;
+    ~Leave() { feed.Leave(client); }
+  } leave{feed, client};
   mg_printf(c,
             "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n"
             "X-Accel-Buffering: no\r\n%s\r\n",
@@ -197,12 +244,13 @@ void WebServer::Impl::Stream(mg_connection* c, bool head) {
   if (!now.frequency.empty()) out += Event("frequency", now.frequency);
   if (!now.gridtime.empty()) out += Event("gridtime", now.gridtime);
   for (const std::string& e : now.events) out += Event("event", e);
-  uint64_t next = now.next;
+  Feed::Cursor cursor = feed.Follow(full);
+  cursor.next = now.next;
   std::vector<FeedMessage> batch;
   while (WriteAll(c, out)) {
     batch.clear();
     out.clear();
-    const Feed::Read read = feed.Wait(next, batch, steady_clock::now() + kStreamPulse);
+    const Feed::Read read = feed.Wait(cursor, batch, steady_clock::now() + kStreamPulse);
     if (read == Feed::Read::Closed || read == Feed::Read::Behind) break;
     if (read == Feed::Read::Timeout) out = ": alive\n\n";
     for (const FeedMessage& m : batch) out += Event(m.type, m.data);
@@ -232,16 +280,34 @@ Answer WebServer::Impl::Chart() {
   return a;
 }
 
-Answer WebServer::Impl::Logs() {
-  std::vector<LogListing> listing;
-  for (const std::string& name : logs.Names()) {
-    std::optional<std::filesystem::path> log = logs.Find(name);
-    if (!log) continue;  // gone meanwhile
-    listing.push_back({name, products.Stats(*log), products.Quality(*log)});
+// The days newest first, a page of them at a time; each month's row before its days.
+Answer WebServer::Impl::Logs(const std::string& query) {
+  const Query q = ParseQuery(query, {"before"});
+  if (!q.error.empty()) return BadRequest("/logs: " + q.error + ".");
+  std::optional<analysis::CivilDate> before;
+  if (auto it = q.values.find("before"); it != q.values.end()) {
+    before = ParseDate(it->second);
+    if (!before) return BadRequest("/logs: before wants a date, yyyy-mm-dd.");
+  }
+  std::vector<DayListing> rows;
+  std::string older, month;
+  for (const analysis::CivilDate& d : days.Days()) {
+    if (before && analysis::DaysFromCivil(d) >= analysis::DaysFromCivil(*before)) continue;
+    if (rows.size() >= kDaysAPage) {
+      older = DateText(d);
+      break;
+    }
+    const std::string date = DateText(d);
+    if (date.substr(0, 7) != month) {
+      month = date.substr(0, 7);
+      rows.push_back({month, days.Month(d.year, d.month), 0, {}});
+    }
+    std::shared_ptr<const DayFigures> day = days.Day(d);
+    rows.push_back({date, day->quality, day->events.size(), day->failures});
   }
   Answer a;
   a.type = "text/html; charset=utf-8";
-  a.body = LogsPage(host, listing);
+  a.body = DaysPage(host, rows, older);
   return a;
 }
 
@@ -264,6 +330,106 @@ Answer WebServer::Impl::LogFile(const std::string& file) {
     a.body.clear();
   }
   if (!error.empty()) return Error(500, "Internal Server Error", file + ": " + error);
+  return a;
+}
+
+Answer WebServer::Impl::Api(const std::string& path, const std::string& query) {
+  if (path == "/api/now" || path == "/metrics") {
+    const Query q = ParseQuery(query, {});
+    if (!q.error.empty()) return BadRequest(path + ": " + q.error + ".");
+    if (path == "/api/now") return Json(NowJson(feed.Now()));
+    Answer a;
+    a.type = "text/plain; version=0.0.4; charset=utf-8";
+    const plat::ClockSync sync = plat::SystemClockSync();
+    a.body =
+        MetricsText(feed.Now(), sync == plat::ClockSync::Unknown
+                                    ? std::nullopt
+                                    : std::optional<bool>(sync == plat::ClockSync::Synchronised));
+    return a;
+  }
+  if (path == "/api/day") {
+    const Query q = ParseQuery(query, {"date", "format", "since"});
+    if (!q.error.empty()) return BadRequest("/api/day: " + q.error + ".");
+    auto date = q.values.find("date");
+    if (date == q.values.end()) return BadRequest("/api/day wants date=yyyy-mm-dd.");
+    const std::optional<analysis::CivilDate> d = ParseDate(date->second);
+    if (!d) return BadRequest("/api/day: \"" + date->second + "\" is no date; give yyyy-mm-dd.");
+    auto format = q.values.find("format");
+    const std::string kind = format == q.values.end() ? "json" : format->second;
+    if (kind != "json" && kind != "csv")
+      return BadRequest("/api/day: format is json or csv, not \"" + kind + "\".");
+    std::optional<int64_t> from;
+    if (auto since = q.values.find("since"); since != q.values.end()) {
+      analysis::Zone zone = analysis::Zone::System();
+      from = ParseInstant(since->second, zone);
+      if (!from) return BadRequest(NoInstant("/api/day", since->second));
+    }
+    return OwnThread([&] { return Day(*d, kind == "csv" ? ".csv" : ".json", from); });
+  }
+  if (path == "/api/events") {
+    const Query q = ParseQuery(query, {"since"});
+    if (!q.error.empty()) return BadRequest("/api/events: " + q.error + ".");
+    auto since = q.values.find("since");
+    if (since == q.values.end())
+      return BadRequest("/api/events wants since=yyyy-mm-ddThh:mm:ss+hh:mm.");
+    analysis::Zone zone = analysis::Zone::System();
+    const std::optional<int64_t> instant = ParseInstant(since->second, zone);
+    if (!instant) return BadRequest(NoInstant("/api/events", since->second));
+    return OwnThread([&] { return Json(EventsJson(days.EventsSince(*instant))); });
+  }
+  return Error(404, "Not Found", "No such page.");
+}
+
+// The day's values: ".json", ".csv" (as tavrolin-tool csv prints them) or ".png" (its
+// overview).
+Answer WebServer::Impl::Day(const analysis::CivilDate& date, const std::string& kind,
+                            std::optional<int64_t> since) {
+  std::shared_ptr<const DayFigures> day = days.Day(date);
+  const int64_t from = since.value_or(INT64_MIN);
+  if (kind == ".json") return Json(DayJson(*day, from));
+  Answer a;
+  if (kind == ".csv") {
+    a.type = "text/csv; charset=utf-8";
+    a.body = DayCsv(*day, from);
+    a.headers = "Content-Disposition: attachment; filename=\"" + DateText(date) + ".csv\"\r\n";
+    return a;
+  }
+  if (day->values.empty()) return Error(404, "Not Found", "No values on " + DateText(date) + ".");
+  const int64_t key = analysis::DaysFromCivil(date);
+  {
+    std::lock_guard<std::mutex> lock(overviews);
+    auto it = overview.find(key);
+    if (it != overview.end() && it->second.first == day) {
+      a.shared = it->second.second;
+      a.type = "image/png";
+      return a;
+    }
+  }
+  analysis::Zone zone = analysis::Zone::System();
+  cli::OverviewSink values(zone);
+  for (const DayValue& v : day->values) values.Value(v.second, v.period, v.hz);
+  const cli::RenderSettings look;
+  const std::unique_ptr<chart::TBitmap> image =
+      cli::DrawOverview(values, look.width, look.height, look.ymin, look.ymax);
+  const std::vector<uint8_t> png = chart::EncodePng4(*image);
+  a.shared = std::make_shared<const std::string>(png.begin(), png.end());
+  a.type = "image/png";
+  std::lock_guard<std::mutex> lock(overviews);
+  if (overview.size() >= 16) overview.clear();
+  overview[key] = {day, a.shared};
+  return a;
+}
+
+Answer WebServer::Impl::DayPage(const std::string& query) {
+  const Query q = ParseQuery(query, {"date"});
+  if (!q.error.empty()) return BadRequest("/day: " + q.error + ".");
+  auto date = q.values.find("date");
+  const std::optional<analysis::CivilDate> d =
+      date == q.values.end() ? std::nullopt : ParseDate(date->second);
+  if (!d) return BadRequest("/day wants date=yyyy-mm-dd.");
+  Answer a;
+  a.type = "text/html; charset=utf-8";
+  a.body = web::DayPage(host, DateText(*d));
   return a;
 }
 

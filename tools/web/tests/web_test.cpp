@@ -145,100 +145,215 @@ TEST(WebOptions, Credentials) {
   EXPECT_FALSE(web::CredentialsMatch(nullptr, expected));
 }
 
-TEST(WebFeed, StreamsGetEveryMessageInOrder) {
+TEST(WebFeed, FullRateStreamsGetEveryMessageInOrder) {
   web::Feed feed("/dev/ttyUSB0", 8);
-  uint64_t next = feed.Now().next;
+  web::Feed::Cursor cursor = feed.Follow(true);
   feed.ValueAccepted(45366.5, "20000", 50.0);
   feed.Put("gridtime", "{\"deviation_s\":0.5}");
-  feed.Put("event", "{\"start\":\"a\"}");
+  feed.Put("event", "{\"start\":\"a\",\"direction\":\"drop\"}");
   std::vector<web::FeedMessage> got;
-  ASSERT_EQ(feed.Wait(next, got, Clock::now()), web::Feed::Read::Messages);
+  ASSERT_EQ(feed.Wait(cursor, got, Clock::now()), web::Feed::Read::Messages);
   ASSERT_EQ(got.size(), 3u);
   EXPECT_EQ(got[0].type, "frequency");
   EXPECT_NE(got[0].data.find("\"frequency_hz\":50.000,\"period_us\":20000"), std::string::npos);
   EXPECT_EQ(got[1].type, "gridtime");
   EXPECT_EQ(got[2].type, "event");
-  EXPECT_EQ(feed.Wait(next, got, Clock::now() + 10ms), web::Feed::Read::Timeout);
+  EXPECT_EQ(feed.Wait(cursor, got, Clock::now() + 10ms), web::Feed::Read::Timeout);
 
   web::Feed::Snapshot now = feed.Now();
   EXPECT_EQ(now.frequency, got[0].data);
+  EXPECT_EQ(now.hz, 50.0);
   EXPECT_EQ(now.gridtime, "{\"deviation_s\":0.5}");
-  EXPECT_EQ(now.events, std::vector<std::string>{"{\"start\":\"a\"}"});
-  EXPECT_EQ(now.next, next);
+  EXPECT_EQ(now.events, std::vector<std::string>{"{\"start\":\"a\",\"direction\":\"drop\"}"});
+  EXPECT_EQ(now.counts.drops, 1u);
+  EXPECT_EQ(now.next, cursor.next);
+}
+
+// A page's stream: each second once, as its last value with the least and greatest of
+// it, the newest grid time after it; a state or an event at once, after the second it
+// ends.
+TEST(WebFeed, AStreamOfAValueASecond) {
+  const double second = 1.0 / 86400;
+  const double t0 = 45366.5 + 0.1 * second;  // 12:00:00.100
+  struct Case {
+    const char* name;
+    std::vector<std::pair<double, double>> values;  // when (s after t0), Hz
+    bool stateAfter;
+    // "frequency <hz> <least> <greatest>", "gridtime <deviation>", "status"
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"one value", {{0, 50.01}}, false, {"frequency 50.010 50.010 50.010", "gridtime 0"}},
+      {"three in a second",
+       {{0, 50.01}, {0.3, 49.98}, {0.6, 50.0}},
+       false,
+       {"frequency 50.000 49.980 50.010", "gridtime 0.6"}},
+      {"two seconds",
+       {{0, 50.01}, {0.5, 50.02}, {1.0, 49.99}},
+       false,
+       {"frequency 50.020 50.010 50.020", "gridtime 0.5", "frequency 49.990 49.990 49.990",
+        "gridtime 1"}},
+      {"a state ends the second",
+       {{0, 50.01}},
+       true,
+       {"frequency 50.010 50.010 50.010", "gridtime 0", "status"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    web::Feed feed("/dev/ttyUSB0");
+    web::Feed::Cursor cursor = feed.Follow(false);
+    for (const auto& [at, hz] : c.values) {
+      feed.ValueAccepted(t0 + at * second, "20000", hz);
+      feed.Put("gridtime", "{\"deviation_s\":" + std::to_string(at) + "}");
+    }
+    if (c.stateAfter) feed.StatusChanged(RecordingStatus::WaitingForDevice);
+    std::vector<web::FeedMessage> got;
+    // Each second ends by the clock at the latest, about a second after its first value.
+    while (got.size() < c.expected.size())
+      ASSERT_EQ(feed.Wait(cursor, got, Clock::now() + 30s), web::Feed::Read::Messages);
+    std::vector<std::string> seen;
+    for (const web::FeedMessage& m : got) {
+      std::string text = m.type;
+      if (m.type == "frequency") {
+        char figures[64];
+        std::snprintf(figures, sizeof figures, " %.3f %.3f %.3f",
+                      web::JsonNumber(m.data, "frequency_hz"), web::JsonNumber(m.data, "least_hz"),
+                      web::JsonNumber(m.data, "greatest_hz"));
+        text += figures;
+      } else if (m.type == "gridtime") {
+        char figure[32];
+        std::snprintf(figure, sizeof figure, " %g", web::JsonNumber(m.data, "deviation_s"));
+        text += figure;
+      }
+      seen.push_back(text);
+    }
+    EXPECT_EQ(seen, c.expected);
+    EXPECT_EQ(feed.Wait(cursor, got, Clock::now() + 10ms), web::Feed::Read::Timeout);
+  }
 }
 
 TEST(WebFeed, AReaderThatFallsBehindIsToldSo) {
-  web::Feed feed("/dev/ttyUSB0", 4);
-  uint64_t next = feed.Now().next;
-  for (int i = 0; i < 5; ++i) feed.ValueAccepted(45366.5, "20000", 50.0);
-  std::vector<web::FeedMessage> got;
-  EXPECT_EQ(feed.Wait(next, got, Clock::now()), web::Feed::Read::Behind);
-  EXPECT_TRUE(got.empty());
+  for (bool full : {true, false}) {
+    web::Feed feed("/dev/ttyUSB0", 4);
+    web::Feed::Cursor cursor = feed.Follow(full);
+    for (int i = 0; i < 5; ++i) feed.Put("event", "{}");
+    std::vector<web::FeedMessage> got;
+    EXPECT_EQ(feed.Wait(cursor, got, Clock::now()), web::Feed::Read::Behind) << full;
+    EXPECT_TRUE(got.empty());
+  }
 }
 
-TEST(WebFeed, StatesAndTheLastEvents) {
+TEST(WebFeed, StatesCountsAndTheLastEvents) {
   web::Feed feed("/dev/ttyUSB0");
   EXPECT_NE(feed.Now().status.find("\"status\":\"stopped\""), std::string::npos);
   feed.StatusChanged(RecordingStatus::WaitingForDevice);
   const std::string status = feed.Now().status;
+  EXPECT_EQ(feed.Now().state, RecordingStatus::WaitingForDevice);
   EXPECT_NE(status.find("\"status\":\"waiting for device\""), std::string::npos);
   EXPECT_NE(status.find("\"text\":\"waiting for /dev/ttyUSB0 since "), std::string::npos);
   EXPECT_EQ(feed.Now().log, "");
   RecordingObserver& observer = feed;
   observer.LogStarted("NetzLog_20240315_140327.txt", "15.03.2024 14:03:27");
   EXPECT_EQ(feed.Now().log, "NetzLog_20240315_140327.txt");
-  for (int i = 0; i < 12; ++i) feed.Put("event", std::to_string(i));
+  for (int i = 0; i < 12; ++i)
+    feed.Put("event", std::string("{\"direction\":\"") + (i % 3 ? "drop" : "rise") +
+                          "\",\"n\":" + std::to_string(i) + "}");
   const std::vector<std::string> events = feed.Now().events;
   ASSERT_EQ(events.size(), web::Feed::kLastEvents);
-  EXPECT_EQ(events.front(), "2");
-  EXPECT_EQ(events.back(), "11");
+  EXPECT_EQ(web::JsonNumber(events.front(), "n"), 2);
+  EXPECT_EQ(web::JsonNumber(events.back(), "n"), 11);
+  EXPECT_EQ(feed.Now().counts.rises, 4u);
+  EXPECT_EQ(feed.Now().counts.drops, 8u);
+
+  // The recorder tells a logged value right after it accepted it; one that it does not
+  // tell was lost to the log, counted once the next message comes.
+  observer.ValueAccepted(45366.5, "20000", 50.0);
+  observer.ValueLogged("20000", 50.0, 0);
+  observer.ValueAccepted(45366.5, "20000", 50.0);
+  observer.ValueAccepted(45366.5, "20000", 50.0);
+  observer.ValueLogged("20000", 50.0, 0);
+  observer.ValueRefused(RefusedLine::Gate);
+  observer.ValueRefused(RefusedLine::Unreadable);
+  observer.ValueRefused(RefusedLine::Unreadable);
+  observer.RecordingEnded("the other end closed");
+  const web::Feed::Counts counts = feed.Now().counts;
+  EXPECT_EQ(counts.logged, 2u);
+  EXPECT_EQ(counts.notLogged, 1u);
+  EXPECT_EQ(counts.gated, 1u);
+  EXPECT_EQ(counts.unreadable, 2u);
+  EXPECT_EQ(web::JsonField(feed.Now().status, "text"), "\"stopped: the other end closed\"");
+  observer.ClockNoted("clock not synchronised");
+  EXPECT_EQ(web::JsonField(feed.Now().note, "text"), "\"clock not synchronised\"");
 }
 
 TEST(WebFeed, StreamsAreCountedAndWaitsEndAtClose) {
   web::Feed feed("/dev/ttyUSB0");
-  for (size_t i = 0; i < web::Feed::kMaxStreams; ++i) ASSERT_TRUE(feed.Join());
-  EXPECT_FALSE(feed.Join());
-  feed.Leave();
-  EXPECT_TRUE(feed.Join());
+  // At most a few from one client, and at most kMaxStreams in all.
+  for (size_t i = 0; i < web::Feed::kMaxStreamsPerClient; ++i) ASSERT_TRUE(feed.Join("10.0.0.1"));
+  EXPECT_FALSE(feed.Join("10.0.0.1"));
+  feed.Leave("10.0.0.1");
+  EXPECT_TRUE(feed.Join("10.0.0.1"));
+  size_t open = web::Feed::kMaxStreamsPerClient;
+  for (int client = 2; open < web::Feed::kMaxStreams; ++client, ++open)
+    ASSERT_TRUE(feed.Join("10.0.0." + std::to_string(client % 6 + 2)));
+  EXPECT_FALSE(feed.Join("10.0.0.99"));
+  feed.Leave("10.0.0.99");  // not one of them: changes nothing
+  EXPECT_FALSE(feed.Join("10.0.0.99"));
+  feed.Leave("10.0.0.1");
+  EXPECT_TRUE(feed.Join("10.0.0.99"));
 
-  web::Feed::Read read = web::Feed::Read::Messages;
-  std::thread reader([&] {
-    uint64_t next = feed.Now().next;
-    std::vector<web::FeedMessage> got;
-    read = feed.Wait(next, got, Clock::now() + 60s);
-  });
-  std::this_thread::sleep_for(20ms);  // the reader may or may not wait yet: both must end
-  feed.Close();
-  reader.join();
-  EXPECT_EQ(read, web::Feed::Read::Closed);
-  EXPECT_FALSE(feed.Join());
+  for (bool full : {true, false}) {
+    web::Feed::Read read = web::Feed::Read::Messages;
+    web::Feed other("/dev/ttyUSB0");
+    std::thread reader([&] {
+      web::Feed::Cursor cursor = other.Follow(full);
+      std::vector<web::FeedMessage> got;
+      read = other.Wait(cursor, got, Clock::now() + 60s);
+    });
+    std::this_thread::sleep_for(20ms);  // the reader may or may not wait yet: both must end
+    other.Close();
+    reader.join();
+    EXPECT_EQ(read, web::Feed::Read::Closed);
+    EXPECT_FALSE(other.Join("10.0.0.1"));
+  }
 }
 
-// Streams on threads of their own, woken by the feed's waker, each get every message in
-// order while the recorder puts them.
+// Streams on threads of their own, woken by the recorder's messages, each get every
+// message in order while the recorder puts them; streams of a value a second get each
+// second once.
 TEST(WebFeed, ManyStreamsFollowTheRecorder) {
-  constexpr int kValues = 2000, kReaders = 8;
+  constexpr int kValues = 2000, kReaders = 8, kSeconds = 4;
   web::Feed feed("/dev/ttyUSB0", kValues * 2);
   std::vector<std::vector<uint64_t>> got(kReaders);
+  std::vector<std::vector<std::string>> seconds(kReaders);
   std::vector<std::thread> readers;
-  uint64_t first = feed.Now().next;
   for (int r = 0; r < kReaders; ++r) {
-    ASSERT_TRUE(feed.Join());
-    readers.emplace_back([&, r] {
-      uint64_t next = first;
+    const bool full = r % 2 == 0;
+    readers.emplace_back([&, r, full, cursor = feed.Follow(full)]() mutable {
       std::vector<web::FeedMessage> batch;
-      while (got[r].size() < kValues) {
+      while (full ? got[r].size() < kValues : seconds[r].size() < kSeconds) {
         batch.clear();
-        if (feed.Wait(next, batch, Clock::now() + 30s) != web::Feed::Read::Messages) return;
-        for (const web::FeedMessage& m : batch) got[r].push_back(m.id);
+        if (feed.Wait(cursor, batch, Clock::now() + 30s) != web::Feed::Read::Messages) return;
+        for (const web::FeedMessage& m : batch) {
+          if (full) got[r].push_back(m.id);
+          if (!full && m.type == "frequency") seconds[r].push_back(web::JsonField(m.data, "time"));
+        }
       }
     });
   }
-  for (int i = 0; i < kValues; ++i) feed.Put("gridtime", std::to_string(i));
+  const uint64_t first = feed.Now().next;
+  for (int i = 0; i < kValues; ++i)
+    feed.ValueAccepted(45366.5 + (i * kSeconds / kValues) / 86400.0, "20000", 50.0);
   for (std::thread& t : readers) t.join();
-  for (const std::vector<uint64_t>& ids : got) {
-    ASSERT_EQ(ids.size(), size_t(kValues));
-    for (int i = 0; i < kValues; ++i) ASSERT_EQ(ids[size_t(i)], first + uint64_t(i));
+  for (int r = 0; r < kReaders; ++r) {
+    if (r % 2 == 0) {
+      ASSERT_EQ(got[r].size(), size_t(kValues));
+      for (int i = 0; i < kValues; ++i) ASSERT_EQ(got[r][size_t(i)], first + uint64_t(i));
+    } else {
+      ASSERT_EQ(seconds[r].size(), size_t(kSeconds));
+      for (int k = 0; k < kSeconds; ++k)
+        EXPECT_EQ(seconds[r][size_t(k)].substr(18, 2), "0" + std::to_string(k))
+            << seconds[r][size_t(k)];
+    }
   }
 }
 
