@@ -125,7 +125,7 @@ class Recorder:
 
 def log_values(folder, before):
     """The values of the logs in the folder that were not there before the recorder."""
-    logs = [n for n in os.listdir(folder) if n not in before]
+    logs = [n for n in os.listdir(folder) if n not in before and n.endswith(".txt")]
     values = []
     for name in sorted(logs):
         with open(os.path.join(folder, name), "rb") as f:
@@ -279,8 +279,12 @@ class PageTest(unittest.TestCase):
         expected = self.device.sent[1:]
         wait_for(lambda: log_values(self.folder, self.before) == expected, "every value in the log")
 
+    def new_logs(self):
+        """The recorder's logs, in the order of their names (not their marks files)."""
+        return sorted(n for n in set(os.listdir(self.folder)) - self.before if n.endswith(".txt"))
+
     def current_log(self):
-        return sorted(set(os.listdir(self.folder)) - self.before)[-1]
+        return self.new_logs()[-1]
 
 
 class BrowserTest(PageTest):
@@ -358,11 +362,11 @@ class BrowserTest(PageTest):
         self.device.stream(1.0)
         wait_for(lambda: not driver.find_element("id", "stale").is_displayed(), "the mark to go")
         self.assertNotIn("old", driver.find_element("id", "now").get_attribute("class"))
-        wait_for(lambda: len(set(os.listdir(self.folder)) - self.before) >= 2, "a new log")
+        wait_for(lambda: len(self.new_logs()) >= 2, "a new log")
 
         # A page opened after the replug: Today holds the earlier log and the recorder's
         # first one, from the folder.
-        first_log = sorted(set(os.listdir(self.folder)) - self.before)[0]
+        first_log = self.new_logs()[0]
         csv = subprocess.run([TOOL, "csv", os.path.join(self.folder, first_log)], check=True,
                              capture_output=True, text=True).stdout.splitlines()
         first_live = datetime.datetime.fromisoformat(csv[1].split(",")[0]).timestamp()
