@@ -1,5 +1,6 @@
 #include "live/decode.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include "chart/grhilf.h"
 #include "live/recorderstate.h"
 #include "platform/arith.h"
+#include "platform/errors.h"
 #include "platform/numtext.h"
 
 namespace {
@@ -23,6 +25,24 @@ double Frequency(int32_t n) {
 // +0); atomic, since logs may be decoded on several threads at once.
 constexpr int32_t kFewest = -9999, kMost = 99999;
 std::atomic<uint64_t> g_known[kMost - kFewest + 1];
+
+// The curve's height for a frequency: one so far beyond the chart's range (a glitch) that
+// its pixel lies beyond 32 bits is held 2^30 pixels beyond the frame, where the line
+// toward it leaves the image just as well, instead of ending the drawing. Every other
+// frequency is drawn where it is.
+double Drawable(double frequency) {
+  const GrHilf::GrHilfState& s = GrHilf::State();
+  if (frequency >= std::min(s.WYMin, s.WYMax) && frequency <= std::max(s.WYMin, s.WYMax))
+    return frequency;  // within the frame: nearly every value
+  try {
+    GrHilf::WorldToBmpY(frequency);
+    return frequency;
+  } catch (const plat::Exception&) {
+    const double beyond = std::fabs(s.WYMax - s.WYMin) * 0x1p30 / double(s.Y1 - s.Y0);
+    return frequency > s.WYMin && frequency > s.WYMax ? std::max(s.WYMin, s.WYMax) + beyond
+                                                      : std::min(s.WYMin, s.WYMax) - beyond;
+  }
+}
 
 }  // namespace
 
@@ -55,10 +75,10 @@ bool GateAndDraw(RecorderState& s, double x) {
   if (!WithinGate(s.Frequency, s.PrevFrequency)) return false;
   if (!s.ChartBmp) return true;  // the chart has been released: the window is closing
   if (s.PenUp) {
-    GrHilf::WMoveTo(*s.ChartBmp, x, s.Frequency);
+    GrHilf::WMoveTo(*s.ChartBmp, x, Drawable(s.Frequency));
     s.PenUp = false;
   } else {
-    GrHilf::WLineTo(*s.ChartBmp, x, s.Frequency);
+    GrHilf::WLineTo(*s.ChartBmp, x, Drawable(s.Frequency));
   }
   return true;
 }

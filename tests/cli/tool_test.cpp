@@ -187,6 +187,22 @@ TEST_F(Tool, LogsThatAreNoRegularFilesAreRefused) {
   EXPECT_FALSE(guard.Unblocked());
 }
 
+// Glitches far beyond the range (1 MHz, twice running, which the gate takes as the second
+// is close to the first) are drawn toward a point beyond the image, at any size.
+TEST_F(Tool, GlitchesFarBeyondTheRangeAreDrawn) {
+  const std::string log =
+      Put("log.txt",
+          Log({"15.03.2024 14:03:27", "20000", "00001", "00001", "20000", "99999", "99999"}));
+  for (const char* size : {"1100x562", "1100x2200", "1920x1080"}) {
+    SCOPED_TRACE(size);
+    const ToolRun r = RunTool({"render", log, "-o", dir.File("c.bmp"), "--ymin", "49.9", "--ymax",
+                               "50.1", "--size", size});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(Exists("c.bmp"));
+  }
+}
+
 TEST_F(Tool, ErrorsThatEndAPassInTheWindowEndTheLog) {
   const std::string log = Put("log.txt", kHeaderLog);
   const struct {
