@@ -7,6 +7,7 @@
 #include "live/decode.h"
 #include "platform/extended.h"
 #include "platform/numtext.h"
+#include "tools/cli/timeline.h"
 
 namespace cli {
 
@@ -16,25 +17,20 @@ constexpr int64_t kUnixEpochDay = 25569;  // 1970-01-01 as a date-time value
 using formats::kHzDecimals;
 using plat::FixedDecimals;
 
-struct Column {
-  const char* title;
-  bool leftAligned;
+constexpr const char* kColumns[] = {
+    "file",
+    "start",
+    "end",
+    "values",
+    "min_hz",
+    "max_hz",
+    "mean_hz",
+    "stddev_hz",
+    "outside_49.98-50.02_s",
+    "outside_49.8-50.2_s",
+    "max_step_hz",
 };
-
-constexpr Column kColumns[] = {
-    {"file", true},
-    {"start", true},
-    {"end", true},
-    {"values", false},
-    {"min_hz", false},
-    {"max_hz", false},
-    {"mean_hz", false},
-    {"stddev_hz", false},
-    {"outside_49.98-50.02_s", false},
-    {"outside_49.8-50.2_s", false},
-    {"max_step_hz", false},
-};
-constexpr size_t kColumnCount = std::size(kColumns);
+constexpr size_t kLeftColumns = 3;  // the file and its span, the figures to the right
 
 // The local seconds of a start as the replay takes it: milliseconds dropped.
 int64_t LocalSeconds(const LogStart& start) {
@@ -47,9 +43,7 @@ int64_t LocalSeconds(const LogStart& start) {
 }  // namespace
 
 std::vector<std::string> FiguresTitles() {
-  std::vector<std::string> titles;
-  for (const Column& c : kColumns) titles.push_back(c.title);
-  return titles;
+  return std::vector<std::string>(std::begin(kColumns), std::end(kColumns));
 }
 
 std::vector<std::string> FiguresCells(const LogFigures& f) {
@@ -128,37 +122,10 @@ LogFigures FiguresOfLog(const std::string& path, const std::string& name, StartT
   return sink.Figures(zone, marks.marks);
 }
 
-std::string FiguresTable(const std::vector<LogFigures>& rows) {
+std::string FiguresTable(const std::vector<LogFigures>& rows, bool csv) {
   std::vector<std::vector<std::string>> cells;
-  cells.push_back(FiguresTitles());
   for (const LogFigures& f : rows) cells.push_back(FiguresCells(f));
-  size_t width[kColumnCount] = {};
-  for (const auto& row : cells)
-    for (size_t c = 0; c < kColumnCount; ++c) width[c] = std::max(width[c], row[c].size());
-  std::string out;
-  for (const auto& row : cells) {
-    std::string line;
-    for (size_t c = 0; c < kColumnCount; ++c) {
-      const std::string pad(width[c] - row[c].size(), ' ');
-      if (c > 0) line += "  ";
-      line += kColumns[c].leftAligned ? row[c] + pad : pad + row[c];
-    }
-    line.erase(line.find_last_not_of(' ') + 1);
-    out += line + "\n";
-  }
-  return out;
-}
-
-std::string FiguresCsv(const std::vector<LogFigures>& rows) {
-  std::string out;
-  for (size_t c = 0; c < kColumnCount; ++c) out += (c ? "," : "") + std::string(kColumns[c].title);
-  out += "\n";
-  for (const LogFigures& f : rows) {
-    const std::vector<std::string> cells = FiguresCells(f);
-    for (size_t c = 0; c < kColumnCount; ++c) out += (c ? "," : "") + CsvField(cells[c]);
-    out += "\n";
-  }
-  return out;
+  return TableText(FiguresTitles(), cells, kLeftColumns, csv);
 }
 
 }  // namespace cli

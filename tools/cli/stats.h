@@ -59,10 +59,9 @@ LogFigures FiguresOfLog(const std::string& path, const std::string& name, StartT
 std::vector<std::string> FiguresTitles();
 std::vector<std::string> FiguresCells(const LogFigures& f);
 
-// Rows of the table: the header, then one row per log, columns aligned.
-std::string FiguresTable(const std::vector<LogFigures>& rows);
-// The same as comma-separated values with a header line.
-std::string FiguresCsv(const std::vector<LogFigures>& rows);
+// The table of the logs' figures, one row per log under the titles, as the other
+// commands' tables are written (TableText): columns aligned, or comma-separated values.
+std::string FiguresTable(const std::vector<LogFigures>& rows, bool csv);
 
 // A field of a CSV line: quoted when it holds a comma, a quote or a line end.
 std::string CsvField(const std::string& text);

@@ -183,7 +183,7 @@ int Stats(const Options& o, StderrDialogs& dialogs, std::FILE* out) {
         else
           status = kExitLogFailed;
       });
-  const std::string text = o.csv ? FiguresCsv(rows) : FiguresTable(rows);
+  const std::string text = FiguresTable(rows, o.csv);
   std::fwrite(text.data(), 1, text.size(), out);
   return std::fflush(out) == 0 ? status : kExitLogFailed;
 }
