@@ -2,6 +2,7 @@
 // user's decimal separator from the environment's locale, running out of descriptors.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -113,27 +114,46 @@ int ErrorOf(const std::function<void()>& action, std::string* message = nullptr)
   return -1;
 }
 
+// The limit is lowered in a child process of its own, so that nothing else in the test
+// program runs short of descriptors: the child opens the file at the limit and reports
+// the error number and message through a pipe opened before.
 TEST(TextFile, NoDescriptorLeftGives4) {
-#if defined(__SANITIZE_ADDRESS__)
-  // The sanitizers' own checks need descriptors while the error is being raised.
-  GTEST_SKIP() << "not under the sanitizers";
-#endif
   TempDir dir;
   dir.Write("in.txt", "x\r\n");
-  int lowestFree = dup(0);
-  close(lowestFree);
-  rlimit saved;
-  getrlimit(RLIMIT_NOFILE, &saved);
-  rlimit low = saved;
-  low.rlim_cur = lowestFree;  // the next descriptor is one too many
-  setrlimit(RLIMIT_NOFILE, &low);
-  TextFile f;
-  f.Assign(dir.File("in.txt"));
-  std::string message;
-  int code = ErrorOf([&] { f.Reset(); }, &message);
-  setrlimit(RLIMIT_NOFILE, &saved);
-  EXPECT_EQ(code, 4);
-  EXPECT_EQ(message, "Zu viele geöffnete Dateien");
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(report[0]);
+    // The same error raised once before the limit: the sanitizers' check of its type
+    // is then answered from their cache, without the descriptors it takes to look.
+    TextFile missing;
+    missing.Assign(dir.File("missing.txt"));
+    std::string ignored;
+    ErrorOf([&] { missing.Reset(); }, &ignored);
+    int lowestFree = dup(0);
+    close(lowestFree);
+    rlimit low{};
+    getrlimit(RLIMIT_NOFILE, &low);
+    low.rlim_cur = lowestFree;  // the next descriptor is one too many
+    setrlimit(RLIMIT_NOFILE, &low);
+    TextFile f;
+    f.Assign(dir.File("in.txt"));
+    std::string message;
+    const std::string said = std::to_string(ErrorOf([&] { f.Reset(); }, &message)) + " " + message;
+    const bool written = write(report[1], said.data(), said.size()) == ssize_t(said.size());
+    _exit(written ? 0 : 1);
+  }
+  close(report[1]);
+  std::string said;
+  char buffer[256];
+  for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;) said.append(buffer, size_t(n));
+  close(report[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(said, "4 Zu viele geöffnete Dateien");
 }
 
 }  // namespace

@@ -470,6 +470,10 @@ struct FileRule {
   void (FileRules::*run)();
 };
 
+void PrintTo(const FileRule& rule, std::ostream* os) {
+  *os << rule.what;
+}
+
 class FileRulesTable : public FileRules, public ::testing::WithParamInterface<FileRule> {};
 
 TEST_P(FileRulesTable, Hold) {
