@@ -323,6 +323,27 @@ TEST(Enf, WrongCommandLines) {
   }
 }
 
+// Too short a recording, or one without hum, has too few usable seconds for a match.
+TEST(Enf, NoHumNoMatch) {
+  TempDir dir;
+  const std::string log = dir.File("log.txt");
+  humtest::WriteLog(log, "01.03.2024 00:00:00", humtest::SlowWander(3600, 1.2, 3));
+  const std::string shortClip = Recorded(dir, humtest::SlowWander(20, 1.2, 3), 8000, "short.wav");
+  humtest::Hum quiet;
+  humtest::WriteRecording(dir.File("noise.wav"), std::vector<float>(8000 * 60, 0.0f), quiet);
+  // 18 s: three windows of 16 s fit.
+  const std::pair<std::string, std::string> cases[] = {{shortClip, "3"},
+                                                       {dir.File("noise.wav"), "0"}};
+  for (const auto& [clip, usable] : cases) {
+    const ToolRun r = Tool(dir, {"enf", clip, log});
+    EXPECT_EQ(r.status, 1) << clip;
+    EXPECT_NE(r.out.find("\nno clear match: the recording has " + usable +
+                         " usable seconds, a match needs 20\n"),
+              std::string::npos)
+        << r.out;
+  }
+}
+
 // What is no recording says so, with its name; exit 1.
 TEST(Enf, UnreadableRecordings) {
   TempDir dir;

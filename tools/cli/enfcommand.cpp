@@ -51,7 +51,10 @@ std::string MatchesText(const std::vector<enf::Match>& best, size_t shown, analy
   return TableText({"rank", "start", "correlation", "rms_mhz", "seconds", "lead"}, rows, 2, csv);
 }
 
-std::string Verdict(const std::vector<enf::Match>& best) {
+std::string Verdict(const std::vector<enf::Match>& best, size_t usable) {
+  if (usable < enf::kMinSeconds)
+    return "no clear match: the recording has " + std::to_string(usable) +
+           " usable seconds, a match needs " + std::to_string(enf::kMinSeconds) + "\n";
   if (best.empty())
     return "no clear match: no start where the logs hold 90 % of the recording's usable seconds\n";
   if (enf::IsClear(best))
@@ -154,7 +157,7 @@ int EnfCommand(const Options& o, StderrDialogs& dialogs, std::FILE* out) {
            " (" + std::to_string(trace.harmonic * o.enf.nominal) +
            " Hz); logs: " + std::to_string(logs.Values()) + " values\n";
   text += MatchesText(best, size_t(o.enf.top), zone, o.csv);
-  if (!o.csv) text += Verdict(best);
+  if (!o.csv) text += Verdict(best, trace.Usable());
   if (o.enf.segments && !best.empty()) {
     const enf::Anchor anchor = enf::AnchorOf(matcher, clip, best);
     text += PiecesText(enf::MatchPieces(matcher, clip, size_t(o.enf.segments), anchor.Start()),
