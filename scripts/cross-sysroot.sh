@@ -11,7 +11,8 @@
 # is added to dpkg's list, for apt to know its packages). The packages are the
 # ones apt would install (its simulation lists them with their versions); they are
 # downloaded once into the cache beside the folder, which is made again only when that
-# list changes. Progress goes to standard error, the folder's path to standard output.
+# list changes (a folder of its own per list). Progress goes to standard error, the
+# folder's path to standard output.
 set -euo pipefail
 arch=${1:?usage: cross-sysroot.sh arm64|armhf}
 case "$arch" in
@@ -20,7 +21,6 @@ case "$arch" in
   *) echo "cross-sysroot.sh: no cross build for '$arch' (arm64 or armhf)" >&2; exit 2 ;;
 esac
 base=${TAVROLIN_CROSS_CACHE:-/var/cache/tavrolin-cross}/$arch
-root=$base/root
 
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
@@ -48,7 +48,13 @@ if [ -z "$packages" ] && ! apt-cache show "qt6-base-dev:$arch" >/dev/null 2>&1; 
 fi
 [ -n "$packages" ] || { echo "cross-sysroot.sh: apt lists no $arch packages" >&2; exit 1; }
 
-if [ -f "$base/packages" ] && [ "$(cat "$base/packages")" = "$packages" ] && [ -f "$root/var/lib/dpkg/arch" ]; then
+# A folder per list of packages: work trees whose lists differ (one wants a library more)
+# each keep their own, instead of making the one folder anew in turn under the other's
+# build. Folders no run has asked for in a week go.
+root=$base/root-$(sha256sum <<<"$packages" | cut -c1-16)
+find "$base" -maxdepth 1 -name 'root-*' ! -name "$(basename "$root")*" -mtime +7 -exec rm -rf {} +
+if [ -f "$root/var/lib/dpkg/arch" ]; then
+  touch "$root"
   echo "$root"
   exit 0
 fi
@@ -106,7 +112,7 @@ for p in $packages; do
 done
 rm -rf "$root"
 mv "$root.new" "$root"
-echo "$packages" >"$base/packages"
+echo "$packages" >"$root.packages"
 [ -e "$root/usr/lib/$triplet/libQt6Core.so.6" ] || {
   echo "cross-sysroot.sh: $root has no Qt" >&2
   exit 1
