@@ -23,6 +23,9 @@ build=build-$arch
 host=${TAVROLIN_HOST_BUILD:-build-cross-host}
 
 echo "=== $build"
+# A build folder configured against another folder of libraries starts afresh: its cache
+# holds that folder's paths (pkg-config's findings among them).
+grep -qsx "TAVROLIN_SYSROOT:[A-Z]*=$sysroot" "$build/CMakeCache.txt" || rm -f "$build/CMakeCache.txt"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVROLIN_BENCH=OFF \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/linux-$arch.cmake" -DTAVROLIN_SYSROOT="$sysroot" >/dev/null
 if $all; then

@@ -28,6 +28,9 @@ if [ -n "$arch" ]; then
   scripts/deps.sh cross >&2
   sysroot=$(scripts/cross-sysroot.sh "$arch")
   cross=(-DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/linux-$arch.cmake" -DTAVROLIN_SYSROOT="$sysroot")
+  # A folder configured against another folder of libraries starts afresh: its cache holds
+  # that folder's paths (pkg-config's findings among them).
+  grep -qsx "TAVROLIN_SYSROOT:[A-Z]*=$sysroot" "$dir/CMakeCache.txt" || rm -f "$dir/CMakeCache.txt"
   env=(DPKG_ADMINDIR="$sysroot/var/lib/dpkg" DEB_HOST_ARCH="$arch")
 fi
 
