@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The Debian packages as a user gets them: tavrolin-record, tavrolin-tools and tavrolin,
-# built by scripts/package.sh, their control fields and file lists, what apt would install
-# with the headless two on a clean system, then unpacked into a scratch root: the desktop
-# entry, the icons, the service unit (systemd-analyze verify) and the installed programs.
-# As root on a machine that has neither the packages nor the user tavrolin, they are also
-# installed for real, the recorder runs as the service's user on a stand-in serial device,
-# an install of the one package of 0.1.0 (built from its commit) is upgraded to the three
-# and replaced by the headless two, keeping the service's settings and the logs, and
+# built by scripts/package.sh (twice at once in one folder), their control fields and file
+# lists, what apt would install with the headless two on a clean system, then unpacked into
+# a scratch root: the desktop entry, the icons, the service unit (systemd-analyze verify),
+# the installed programs, lintian. As root: the recorder's maintainer scripts as under
+# systemd, the headless packages installed by apt into a clean Debian 12 (debootstrap) and
+# recording there; and on a machine that has neither the packages nor the user tavrolin,
+# they are installed for real, the recorder runs as the service's user on a stand-in serial
+# device, an install of the one package of 0.1.0 (built from its commit) is upgraded to the
+# three and replaced by the headless two, keeping the service's settings and the logs, and
 # everything is removed again.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -30,6 +32,7 @@ trap cleanup EXIT
 # afresh (the file lists below show nothing of the other run's staging).
 scripts/package.sh build-package >"$scratch/second.out" 2>"$scratch/second.log" &
 second=$!
+cleanups+=("kill $second 2>/dev/null; wait $second 2>/dev/null")
 mapfile -t debs < <(scripts/package.sh build-package 2>"$scratch/package.log") ||
   { cat "$scratch/package.log" >&2; fail "scripts/package.sh failed"; }
 [ ${#debs[@]} -eq 3 ] || { cat "$scratch/package.log" >&2; fail "scripts/package.sh printed ${#debs[@]} packages"; }
