@@ -6,10 +6,8 @@
 #include "chart/pngfile.h"
 #include "platform/dialogs.h"
 #include "tools/cli/console.h"
-#include "tools/cli/logvalues.h"
 #include "tools/cli/options.h"
 #include "tools/cli/render.h"
-#include "tools/cli/stats.h"
 #include "tools/cli/timeline.h"
 
 namespace web {
@@ -142,32 +140,6 @@ std::shared_ptr<const std::string> LogProducts::Image(const fs::path& log, std::
   return made.png;
 }
 
-TableRow LogProducts::Stats(const fs::path& log) {
-  const std::optional<Version> version = VersionOf(log);
-  const std::string key = log.string();
-  if (version) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = rows_.find(key);
-    if (it != rows_.end() && it->second.version == *version) return it->second.row;
-  }
-  TableRow row;
-  QuietDialogs dialogs;
-  try {
-    cli::GivenStartTime asker(std::nullopt);
-    analysis::LogMarks marks;
-    row.header = cli::FiguresTitles();
-    row.cells = cli::FiguresCells(cli::FiguresOfLog(log.string(), log.filename().string(), asker,
-                                                    analysis::Zone::System(), marks));
-  } catch (const std::exception& e) {
-    row.error = cli::OneLine(e.what());
-  }
-  if (version) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    rows_[key] = {*version, row};
-  }
-  return row;
-}
-
 bool LogProducts::Csv(const fs::path& log, std::string& text, std::string& error) {
   QuietDialogs quiet;
   std::vector<std::string> said;
@@ -176,33 +148,6 @@ bool LogProducts::Csv(const fs::path& log, std::string& text, std::string& error
   if (cli::CsvText(ToolOptions(cli::Command::Csv, log), dialogs, text)) return true;
   error = Said(said);
   return false;
-}
-
-TableRow LogProducts::Quality(const fs::path& log) {
-  const std::optional<Version> version = VersionOf(log);
-  const std::string key = log.string();
-  if (version) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = quality_.find(key);
-    if (it != quality_.end() && it->second.version == *version) return it->second.row;
-  }
-  TableRow row;
-  QuietDialogs quiet;
-  std::vector<std::string> said;
-  cli::StderrDialogs dialogs(said);
-  cli::Table table;
-  if (cli::QualityTable(ToolOptions(cli::Command::Quality, log), dialogs, table)) {
-    row.header = table.titles;
-    // The log's first day: a log ends at midnight, so it has one.
-    if (!table.rows.empty()) row.cells = table.rows.front();
-  } else {
-    row.error = Said(said);
-  }
-  if (version) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    quality_[key] = {*version, row};
-  }
-  return row;
 }
 
 }  // namespace web

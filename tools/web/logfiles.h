@@ -30,12 +30,6 @@ class LogFolder {
   std::filesystem::path folder_;
 };
 
-// A table row as tavrolin-tool prints it with --csv: the header's cells and the row's.
-struct TableRow {
-  std::vector<std::string> header, cells;
-  std::string error;  // why the log gave no row
-};
-
 class LogProducts {
  public:
   // The PNG that "tavrolin-tool render LOG" writes; nullptr with `error` set when the
@@ -43,10 +37,6 @@ class LogProducts {
   std::shared_ptr<const std::string> Image(const std::filesystem::path& log, std::string& error);
   // The image when one of the file as it is now is kept, else nullptr.
   std::shared_ptr<const std::string> KeptImage(const std::filesystem::path& log);
-  // The log's row of "tavrolin-tool stats --csv LOG".
-  TableRow Stats(const std::filesystem::path& log);
-  // The log's (first) day's row of "tavrolin-tool quality --csv LOG".
-  TableRow Quality(const std::filesystem::path& log);
   // What "tavrolin-tool csv LOG" prints; false with `error` when the log cannot be read.
   bool Csv(const std::filesystem::path& log, std::string& text, std::string& error);
 
@@ -63,14 +53,9 @@ class LogProducts {
     std::shared_ptr<const std::string> png;
     std::string error;
   };
-  struct Row {
-    Version version;
-    TableRow row;
-  };
   std::mutex mutex_;     // the caches
   std::mutex renderer_;  // one chart at a time: drawing is the costly part
   std::map<std::string, Chart> images_;
-  std::map<std::string, Row> rows_, quality_;
 };
 
 }  // namespace web

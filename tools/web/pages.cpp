@@ -157,6 +157,16 @@ const char* const kScript = R"js('use strict';
   const hhmm = (t) => { const d = new Date(t * 1000); return pad(d.getHours()) + ':' + pad(d.getMinutes()); };
   const day = (t) => { const d = new Date(t * 1000); return pad(d.getDate()) + '.' + pad(d.getMonth() + 1) + '.' + d.getFullYear(); };
   const unix = (iso) => Date.parse(iso) / 1000;
+  // The JSON at `address`; null when the recorder cannot be reached or refuses (the
+  // page says so from the stream's state).
+  async function json(address) {
+    try {
+      const answer = await fetch(address);
+      return answer.ok ? await answer.json() : null;
+    } catch (e) {
+      return null;
+    }
+  }
   const signed = (x, digits) => (x > 0 ? '+' : x < 0 ? '−' : '±') + Math.abs(x).toFixed(digits);
   function zoneText(what) {
     const name = Intl.DateTimeFormat().resolvedOptions().timeZone || 'local time';
@@ -317,10 +327,8 @@ const char* const kScript = R"js('use strict';
       }
       const since = new Date(Math.floor(from) * 1000).toISOString();
       for (const d of dates) {
-        const answer = await fetch('/api/day?date=' + d + '&since=' + encodeURIComponent(since));
-        if (!answer.ok) continue;
-        const body = await answer.json();
-        series.merge(body.values.map((v) => [v[0], v[1], v[1], v[1]]));
+        const body = await json('/api/day?date=' + d + '&since=' + encodeURIComponent(since));
+        if (body) series.merge(body.values.map((v) => [v[0], v[1], v[1], v[1]]));
       }
       redraw();
     }
@@ -379,18 +387,18 @@ const char* const kScript = R"js('use strict';
     // The events of the last day from the folder, the newer ones from the stream.
     async function pastEvents() {
       const since = new Date(Date.now() - 86400000).toISOString();
-      const answer = await fetch('/api/events?since=' + encodeURIComponent(since));
-      if (!answer.ok) return;
-      for (const e of (await answer.json()).events) addEvent(e);
+      const body = await json('/api/events?since=' + encodeURIComponent(since));
+      if (body) for (const e of body.events) addEvent(e);
     }
     pastEvents();
 
     const source = new EventSource('/stream');
     source.addEventListener('open', () => {
       state.connected = true;
-      // What came while the page was away from the recorder (or all of the view, at
-      // first), once the stream's first message has told the recorder's zone.
-      const from = state.lastT !== null ? state.lastT : windowOf(state.view)[0];
+      // The view's span (again after the page was away from the recorder: what came
+      // meanwhile, and what a failed fetch missed), once the stream's first message has
+      // told the recorder's zone.
+      const from = windowOf(state.view)[0];
       state.historyFrom = Math.min(state.historyFrom === null ? Infinity : state.historyFrom, from);
       state.complete = Math.min(state.complete, from);
       staleness();
@@ -446,9 +454,8 @@ const char* const kScript = R"js('use strict';
   async function dayPage() {
     const date = byId('day').dataset.date;
     byId('zone').textContent = zoneText('Times');
-    const answer = await fetch('/api/day?date=' + date);
-    if (!answer.ok) return;
-    const body = await answer.json();
+    const body = await json('/api/day?date=' + date);
+    if (!body) return;
     const series = new Series(), grid = new Series();
     let deviation = 0, prev = null;
     for (const [t, f] of body.values) {

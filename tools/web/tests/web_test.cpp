@@ -63,34 +63,23 @@ TEST(WebLogs, ProductsFollowTheFile) {
   dir.Write("NetzLog_20240315_140327.txt", "15.03.2024 14:03:27\r\n20000\r\n");
   web::LogProducts products;
   const auto log = dir.path / "NetzLog_20240315_140327.txt";
-  web::TableRow row = products.Stats(log);
-  ASSERT_EQ(row.error, "");
-  ASSERT_EQ(row.header.size(), row.cells.size());
-  EXPECT_EQ(row.header[0], "file");
-  EXPECT_EQ(row.cells[0], "NetzLog_20240315_140327.txt");
-  EXPECT_EQ(row.cells[3], "1");
-  dir.Write("NetzLog_20240315_140327.txt", "15.03.2024 14:03:27\r\n20000\r\n20010\r\n");
-  EXPECT_EQ(products.Stats(log).cells[3], "2");  // a new size is a new row
-
   std::string csv, error;
   ASSERT_TRUE(products.Csv(log, csv, error)) << error;
   EXPECT_EQ(csv.substr(0, csv.find('\n')), "time,period_us,frequency_hz");
-  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 3);
-
-  web::TableRow quality = products.Quality(log);
-  ASSERT_EQ(quality.error, "");
-  ASSERT_EQ(quality.header.size(), quality.cells.size());
-  EXPECT_EQ(quality.header[0], "period");
-  EXPECT_EQ(quality.cells[0], "2024-03-15");
-  EXPECT_EQ(quality.cells[1], "2");  // values
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 2);
 
   std::shared_ptr<const std::string> png = products.Image(log, error);
   ASSERT_TRUE(png);
   EXPECT_EQ(png->substr(1, 3), "PNG");
   EXPECT_EQ(products.Image(log, error), png);  // unchanged: drawn once
-
-  dir.Write("NetzLog_20240315_140327.txt", "15.03.2024 14:03:27\r\n2x000\r\n");
-  EXPECT_NE(products.Stats(log).error, "");
+  EXPECT_EQ(products.KeptImage(log), png);
+  dir.Write("NetzLog_20240315_140327.txt", "15.03.2024 14:03:27\r\n20000\r\n20010\r\n");
+  EXPECT_EQ(products.KeptImage(log), nullptr);  // a new size is a new chart
+  ASSERT_TRUE(products.Csv(log, csv, error)) << error;
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 3);
+  std::shared_ptr<const std::string> again = products.Image(log, error);
+  ASSERT_TRUE(again);
+  EXPECT_NE(again, png);  // drawn anew
 }
 
 TEST(WebOptions, Addresses) {
