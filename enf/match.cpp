@@ -211,8 +211,12 @@ std::vector<Match> Matcher::Best(const std::vector<double>& clip, size_t count, 
 }
 
 double Lead(const Match& match, const Match& next) {
-  const double left = std::max(1e-12, 1 - match.correlation * match.correlation);
-  return (1 - next.correlation * next.correlation) / left;
+  // The hum follows the grid: a negative correlation explains nothing.
+  auto unexplained = [](const Match& m) {
+    const double r = std::max(0.0, m.correlation);
+    return 1 - r * r;
+  };
+  return unexplained(next) / std::max(1e-12, unexplained(match));
 }
 
 bool IsClear(const std::vector<Match>& matches) {
@@ -274,12 +278,45 @@ std::vector<Piece> MatchPieces(Matcher& matcher, const std::vector<double>& clip
     p.shift = best[0].start - expected;
     p.there = matcher.At(part, expected);
   }
+  Agree(matcher, clip, start, pieces);
   return pieces;
 }
 
 bool Disagrees(const Piece& piece) {
   return piece.matched && std::llabs(piece.shift) > 1 &&
-         Lead(piece.match, piece.there) >= kClearLead;
+         Lead(piece.match, piece.there) >= kPieceLead;
+}
+
+void Agree(const Matcher& matcher, const std::vector<double>& clip, int64_t start,
+           std::vector<Piece>& pieces) {
+  auto partOf = [&](const Piece& p) {
+    return std::vector<double>(clip.begin() + ptrdiff_t(p.from), clip.begin() + ptrdiff_t(p.to));
+  };
+  // The shift that explains the most disagreeing pieces nearly as well as their own.
+  auto fits = [&](const Piece& p, int64_t shift, Match& at) {
+    at = matcher.At(partOf(p), start + int64_t(p.from) + shift);
+    return Lead(p.match, at) < kClearLead && Lead(at, p.there) >= kPieceLead;
+  };
+  int64_t common = 0;
+  size_t most = 1;
+  for (const Piece& candidate : pieces) {
+    if (!Disagrees(candidate)) continue;
+    size_t n = 0;
+    Match at;
+    for (const Piece& p : pieces) n += Disagrees(p) && fits(p, candidate.shift, at);
+    if (n > most) {
+      most = n;
+      common = candidate.shift;
+    }
+  }
+  if (common == 0) return;
+  for (Piece& p : pieces) {
+    Match at;
+    if (Disagrees(p) && p.shift != common && fits(p, common, at)) {
+      p.match = at;
+      p.shift = common;
+    }
+  }
 }
 
 }  // namespace enf

@@ -49,7 +49,8 @@ class Matcher {
 };
 
 // How far a match stands above the next: the share of the clip's variance the next one
-// leaves unexplained over the share the match leaves, (1 - r2^2) / (1 - r1^2).
+// leaves unexplained over the share the match leaves, (1 - r2^2) / (1 - r1^2), a negative
+// correlation counting as 0.
 double Lead(const Match& match, const Match& next);
 
 // A clear match: the best correlates by at least kClearCorrelation and stands kClearLead
@@ -68,8 +69,17 @@ struct Piece {
 };
 
 // A piece disagrees with the anchor when its own best start lies more than a second away
-// and leads the start the anchor gives it as a clear match leads the next.
+// and leads the start the anchor gives it kPieceLead times: more than a clear match must,
+// as a piece of a minute finds look-alikes near the true start more easily.
+inline constexpr double kPieceLead = 2.5;
 bool Disagrees(const Piece& piece);
+
+// The disagreeing pieces told one shift where it fits them: the shift (of one of them)
+// that the most of them fit nearly as well as their own (its lead under kClearLead) and
+// still far better than the anchor's start. A cut or insertion moves every piece after it
+// alike, while a piece's own best may be a look-alike of it.
+void Agree(const Matcher& matcher, const std::vector<double>& clip, int64_t start,
+           std::vector<Piece>& pieces);
 
 // What the pieces are held against: the clearest (by lead) of the whole clip's best match
 // and its halves' (a half's only with a correlation of kClearCorrelation). With a piece cut

@@ -210,7 +210,7 @@ TEST(Enf, SegmentsShowACut) {
             "from_s,to_s,start,shift_s,correlation,correlation_there");
   const auto rows = CsvRows(r.out.substr(pieces + 2));
   // The pieces wholly before the cut, [0, 100) and [100, 200), or those wholly after it;
-  // [200, 300) holds both sides. Each found where it was recorded.
+  // [200, 300) holds both sides. Each found where it was recorded, 30 s from the anchor.
   std::vector<std::string> listed;
   const int64_t day = kFirstDay * 86400;
   for (const auto& row : rows) {
@@ -223,6 +223,21 @@ TEST(Enf, SegmentsShowACut) {
   }
   const std::vector<std::string> before{"0", "100"}, after30{"300", "400"};
   EXPECT_TRUE(listed == before || listed == after30) << r.out;
+}
+
+// Without a cut, pieces of a minute find look-alikes near the true start, but none that
+// stands far enough above it to be told.
+TEST(Enf, SegmentsOfAWholeRecordingAgree) {
+  const Week week(Wander::Slow);
+  const std::string clip =
+      Recorded(week.dir, week.Slice(3 * 86400 + 20000, 602), 8000, "whole.wav");
+  const ToolRun r =
+      Tool(week.dir, With({"enf", clip, "--utc-offset", "+00:00", "--segments", "60"}, week.logs));
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("\npieces of 60 s: 0 of 10 disagree, held against the start "
+                       "2024-03-04T05:33:20+00:00 of the whole recording\n"),
+            std::string::npos)
+      << r.out;
 }
 
 // A log with a gap, and a later one overlapping its end: the recording made from the time
