@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "tests/support/httpclient.h"
@@ -146,6 +147,32 @@ TEST(Routing, EachRequestIsAnswered) {
   const httptest::Answer page = httptest::Fetch(open.Port(), Request("GET", "/", ""));
   const httptest::Answer head = httptest::Fetch(open.Port(), Request("HEAD", "/", ""));
   EXPECT_TRUE(head.Has("Content-Length: " + std::to_string(page.body.size()))) << head.headers;
+}
+
+// A password file that is no use stops the page from starting, and says it is the page's.
+TEST(Routing, APasswordFileOfNoUseIsThePagesToSay) {
+  TempDir dir;
+  dir.Write("empty", "\n");
+  const struct {
+    std::string file, message;
+  } cases[] = {
+      {dir.File("missing"),
+       "web page: the password file " + dir.File("missing") + " cannot be read."},
+      {dir.File("empty"),
+       "web page: the password file " + dir.File("empty") + " holds no password."},
+  };
+  for (const auto& c : cases) {
+    web::HttpOptions o;
+    o.enabled = true;
+    o.passwordFile = c.file;
+    web::Feed feed("/dev/ttyUSB0");
+    try {
+      web::WebServer server(o, feed, dir.path.string(), "test-host");
+      ADD_FAILURE() << c.file;
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
 }
 
 // A stream begins with the state, then follows the feed: with the password too.
