@@ -275,8 +275,8 @@ TEST_F(TimelineTool, OverviewDrawsAGlitchClippedAtTheEdge) {
     EXPECT_EQ(r.err, "");
     const DecodedPng image = DecodePng(dir.Read(size + ".png"));
     ASSERT_TRUE(image.ok);
-    auto red = [&](int x, int y) {
-      return image.indices[size_t(y) * size_t(width) + size_t(x)] == 9;
+    auto red = [&image, w = width](int x, int y) {  // a structured binding is not captured
+      return image.indices[size_t(y) * size_t(w) + size_t(x)] == 9;
     };
     const int columns = width - 30, noon = 30 + columns / 2;
     EXPECT_TRUE(red(30, 0));             // the first second's 1 MHz

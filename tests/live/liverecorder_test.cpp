@@ -684,9 +684,11 @@ TEST_F(LiveCore, TheLogReachesTheSystemAtEveryTick) {
   EXPECT_EQ(dir.Read(kLog), std::string(kHeader) + "20000\r\n19990\r\n20010\r\n");
 }
 
+#ifndef _WIN32
 // A folder removed under the recorder: the log ends at the next Tick, told once; every
 // Tick after it tries a new log in vain and says nothing more; once the folder is back,
-// the loss is told and the values go on in a new log.
+// the loss is told and the values go on in a new log. (Windows removes no folder that
+// holds an open file.)
 TEST_F(LiveCore, AFolderThatIsGoneIsToldOnceAndTriedAgainAtEachTick) {
   const std::string folder = dir.File("logs");
   std::filesystem::create_directory(folder);
@@ -718,6 +720,7 @@ TEST_F(LiveCore, AFolderThatIsGoneIsToldOnceAndTriedAgainAtEachTick) {
   live.Stop();
   EXPECT_EQ(dir.Read("logs/NetzLog_20240315_140341.txt"), "15.03.2024 14:03:41\r\n20000\r\n");
 }
+#endif
 
 // A program killed between two ticks leaves a log that ends on a whole line.
 TEST_F(LiveCore, TheSystemIsGivenWholeLinesOnly) {
