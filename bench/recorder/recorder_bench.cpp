@@ -6,7 +6,11 @@
 //     is unplugged and plugged in again behind the same symlink at a random moment. The
 //     delay from its return to the first value logged (accepted into the new log) and
 //     to that value being readable in the file. Target: under 1.5 s.
-// Arguments: [seconds of waiting, default 20] [rounds of reconnecting, default 10].
+//  3. tavrolin-record takes values as fast as a pseudo-terminal brings them: its
+//     processor time per value logged (the log, its time marks, the grid watch), to be
+//     compared with an older build's (the environment's TAVROLIN_RECORD_EXE names it).
+// Arguments: [seconds of waiting, default 20] [rounds of reconnecting, default 10]
+// [values streamed, default 100000].
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
@@ -76,6 +80,11 @@ class Device {
   std::thread sender_;
 };
 
+std::string RecorderExe() {
+  const char* other = std::getenv("TAVROLIN_RECORD_EXE");
+  return other && *other ? other : TAVROLIN_RECORD_EXE;
+}
+
 long long CpuNanoseconds(pid_t pid) {
   long long total = 0;
   std::string tasks = "/proc/" + std::to_string(pid) + "/task";
@@ -122,7 +131,7 @@ void WaitingCpu(double seconds) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-  std::string exe = TAVROLIN_RECORD_EXE, folder = dir.path.string();
+  std::string exe = RecorderExe(), folder = dir.path.string();
   std::vector<char*> argv{exe.data(), link.data(), const_cast<char*>("--dir"), folder.data(),
                           nullptr};
   pid_t pid;
@@ -258,11 +267,71 @@ void ReconnectLatency(int rounds) {
               Percentile(toFile, 0.5), *std::max_element(toFile.begin(), toFile.end()));
 }
 
+// Bytes of value lines in the logs of `dir`.
+size_t LoggedBytes(const std::filesystem::path& dir) {
+  size_t bytes = 0;
+  for (const auto& log : Logs(dir)) {
+    if (log.extension() != ".txt") continue;
+    std::ifstream in(log, std::ios::binary);
+    std::string text{std::istreambuf_iterator<char>(in), {}};
+    const size_t header = text.find('\n');
+    if (header != std::string::npos) bytes += text.size() - header - 1;
+  }
+  return bytes;
+}
+
+void RecordingCpu(int values) {
+  TempDir dir;
+  std::string link = dir.File("meter");
+  int master, slave;
+  char name[128];
+  if (openpty(&master, &slave, name, nullptr, nullptr) != 0) std::exit(1);
+  fcntl(master, F_SETFD, FD_CLOEXEC);
+  fcntl(slave, F_SETFD, FD_CLOEXEC);
+  std::filesystem::create_symlink(name, link);
+  std::string exe = RecorderExe(), folder = dir.path.string();
+  std::vector<char*> argv{exe.data(), link.data(), const_cast<char*>("--dir"), folder.data(),
+                          nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid;
+  if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ) != 0) std::exit(1);
+  posix_spawn_file_actions_destroy(&actions);
+  // The first value has nothing to compare with and is not logged.
+  if (write(master, "20000\r\n", 7) != 7 || !Until([&] { return Logs(dir.path).size() > 0; }))
+    std::exit(1);
+  std::this_thread::sleep_for(1s);
+  const long long before = CpuNanoseconds(pid);
+  const auto start = Clock::now();
+  std::string block;
+  for (int i = 0; i < 1000; ++i) block += "20000\r\n";
+  for (int sent = 0; sent < values; sent += 1000)
+    for (size_t done = 0; done < block.size();) {
+      const ssize_t n = write(master, block.data() + done, block.size() - done);
+      if (n <= 0) std::exit(1);
+      done += static_cast<size_t>(n);
+    }
+  const bool all = Until([&] { return LoggedBytes(dir.path) >= size_t(values) * 7; }, 60s);
+  const long long after = CpuNanoseconds(pid);
+  const double took = std::chrono::duration<double>(Clock::now() - start).count();
+  kill(pid, SIGTERM);
+  int status;
+  waitpid(pid, &status, 0);
+  close(master);
+  close(slave);
+  std::printf("recording at the full line rate (%s, %d values in %.2f s)%s\n", exe.c_str(), values,
+              took, all ? "" : " NOT ALL LOGGED");
+  std::printf("  processor time: %.3f us per value\n", (after - before) / 1e3 / values);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   double seconds = argc > 1 ? std::atof(argv[1]) : 20;
   int rounds = argc > 2 ? std::atoi(argv[2]) : 10;
-  WaitingCpu(seconds);
-  ReconnectLatency(rounds);
+  int values = argc > 3 ? std::atoi(argv[3]) : 100000;
+  if (seconds > 0) WaitingCpu(seconds);
+  if (rounds > 0) ReconnectLatency(rounds);
+  if (values > 0) RecordingCpu(values);
 }

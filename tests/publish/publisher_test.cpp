@@ -283,6 +283,29 @@ TEST_F(Publishing, StateIsRetainedAndOfflineAtTheEnd) {
   EXPECT_EQ(after.On(status)[0].payload, "offline");
 }
 
+// What the recorder says of its clock goes to a topic of its own, kept for those who come
+// later; the state keeps its words, which Home Assistant's availability compares.
+TEST_F(Publishing, TheClocksStateOnItsOwnTopic) {
+  ASSERT_TRUE(broker->Start()) << broker->Log();
+  const std::string clockTopic = topic + "/clock";
+  TestSubscriber sub(broker->port, {status, clockTopic});
+  ASSERT_TRUE(sub.WaitSubscribed());
+  Publish(Options());
+  clock.SetSync(plat::ClockSync::NotSynchronised);
+  StartRecording();
+  ASSERT_TRUE(sub.WaitLast(clockTopic, "clock not synchronised"));
+  ASSERT_TRUE(sub.WaitLast(status, "recording"));
+  clock.SetSync(plat::ClockSync::Synchronised);
+  live.Tick();
+  ASSERT_TRUE(sub.WaitLast(clockTopic, "clock synchronised"));
+  TestSubscriber late(broker->port, {clockTopic});
+  ASSERT_TRUE(late.WaitCount(clockTopic, 1));
+  EXPECT_EQ(late.On(clockTopic)[0].payload, "clock synchronised");
+  EXPECT_TRUE(late.On(clockTopic)[0].retained);
+  EXPECT_EQ(Payloads(sub.On(status)), (std::vector<std::string>{"stopped", "recording"}));
+  live.Stop();
+}
+
 TEST_F(Publishing, HomeAssistantDiscoveryWhenAskedFor) {
   ASSERT_TRUE(broker->Start()) << broker->Log();
   TestSubscriber sub(broker->port, {"homeassistant/#"});
