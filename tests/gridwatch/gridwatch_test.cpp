@@ -132,6 +132,28 @@ TEST_F(GridWatchTest, TheToolAndTheLiveWatchAgree) {
   EXPECT_EQ(heard.gridTimes.size(), 251u + 120u);
 }
 
+// Values placed by their time marks: a silence within a log leaves its seconds without a
+// value, and the span after it begins anew for the live watch as for the tool.
+TEST_F(GridWatchTest, ASilenceWithinALogBeginsASpanForBoth) {
+  live.Start("/dev/ttyUSB0");
+  for (int i = 0; i < 11; ++i) {  // the first is not logged
+    clock.Advance(1000);
+    Send(20000);
+  }
+  clock.Advance(5000);
+  for (int i = 0; i < 10; ++i) {
+    Send(19996);
+    clock.Advance(1000);
+  }
+  live.Stop();
+  ASSERT_EQ(Logs().size(), 1u);
+  const auto spans = Tool({"gridtime", "--csv", Logs()[0]});
+  ASSERT_EQ(spans.size(), 3u);  // two spans and "all"
+  const std::string last = heard.gridTimes.back();
+  EXPECT_NE(last.find("\"deviation_s\":" + spans[1][3] + ","), std::string::npos) << last;
+  EXPECT_NE(last.find("\"span_start\":\"" + spans[1][0] + "\""), std::string::npos) << last;
+}
+
 // A day's logs follow each other without a break: the span goes on at midnight; a second
 // start, though its log begins right after the first one's last line, begins a new span.
 TEST_F(GridWatchTest, SpansGoOnAtMidnightOnly) {

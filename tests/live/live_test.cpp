@@ -273,8 +273,8 @@ TEST_F(Live, ABareTerminalIsNotOpenedAgain) {
   EXPECT_EQ(dir.Read(LogName("20240315_140327")), "15.03.2024 14:03:27\r\n20000\r\n");
   int logs = 0;
   for (auto& e : std::filesystem::directory_iterator(dir.path))
-    logs += e.path().filename().string().rfind("NetzLog_", 0) == 0 &&
-            e.path().extension() == ".txt";
+    logs +=
+        e.path().filename().string().rfind("NetzLog_", 0) == 0 && e.path().extension() == ".txt";
   EXPECT_EQ(logs, 1) << "no new log";
   EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0];
 }
