@@ -690,6 +690,9 @@ TEST_F(LiveCore, TheLogReachesTheSystemAtEveryTick) {
 // the loss is told and the values go on in a new log. (Windows removes no folder that
 // holds an open file.)
 TEST_F(LiveCore, AFolderThatIsGoneIsToldOnceAndTriedAgainAtEachTick) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a folder that holds an open file cannot be removed on Windows";
+#endif
   const std::string folder = dir.File("logs");
   std::filesystem::create_directory(folder);
   live.SetLogFolder(folder);

@@ -107,10 +107,20 @@ echo "exit status: Linux $linux_status, Windows $win_status"
 
 echo "Linux logs: $(cd "$work/linux" && echo *)"
 echo "Windows logs: $(cd "$work/win" && echo *)"
-if ! diff -r "$work/linux" "$work/win"; then
+# The logs are the same bytes. Their time marks are the same files with the same first
+# mark; later marks follow when each recorder read its lines by the monotonic clock while
+# the wall clock stands still, which no two runs share.
+if [ "$(cd "$work/linux" && echo *)" != "$(cd "$work/win" && echo *)" ] ||
+   ! diff -r --exclude='*.marks' "$work/linux" "$work/win"; then
   echo "the logs differ"
   ok=1
 fi
+for marks in "$work/linux"/*.marks; do
+  if [ "$(head -2 "$marks")" != "$(head -2 "$work/win/$(basename "$marks")" | tr -d '\r')" ]; then
+    echo "$(basename "$marks"): the first marks differ"
+    ok=1
+  fi
+done
 # Not vacuous: the first log holds the lines of the first device but its first (a
 # program's first value has no previous one to pass the 1 Hz gate), the second all 20
 # of the second device.
