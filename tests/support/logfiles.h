@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,12 +23,20 @@ inline void ExpectWellFormedMarks(const std::filesystem::path& log) {
   std::string line;
   if (!std::getline(marks, line)) return;  // nothing reached the disk
   EXPECT_EQ(line, "tavrolin-marks 1") << log;
-  static const std::regex mark(R"((\d+) \d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d)");
   long last = 0;
   while (std::getline(marks, line)) {
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(line, m, mark)) << log << ": " << line;
-    const long n = std::stol(m[1]);
+    // "N yyyy-mm-ddThh:mm:ss.mmm+hh:mm"
+    const size_t space = line.find(' ');
+    const std::string instant = space == std::string::npos ? "" : line.substr(space + 1);
+    const char* shape = "dddd-dd-ddTdd:dd:dd.ddd+dd:dd";
+    bool good = space > 0 && space != std::string::npos && instant.size() == 29 &&
+                line.find_first_not_of("0123456789") == space;
+    for (size_t i = 0; good && i < instant.size(); ++i)
+      good = shape[i] == 'd'   ? std::isdigit(static_cast<unsigned char>(instant[i])) != 0
+             : shape[i] == '+' ? instant[i] == '+' || instant[i] == '-'
+                               : instant[i] == shape[i];
+    ASSERT_TRUE(good) << log << ": " << line;
+    const long n = std::stol(line);
     EXPECT_GT(n, last) << log << ": " << line;
     EXPECT_LE(n, values) << log << ": " << line << " names no value";
     last = n;

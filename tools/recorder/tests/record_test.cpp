@@ -1076,6 +1076,13 @@ class FakeClockSteps : public TrueTime, public ::testing::WithParamInterface<Ste
   }
 };
 
+// A recorder built with the address sanitizer takes a library loaded before its runtime.
+std::string SanitizerOptions() {
+  const char* given = std::getenv("ASAN_OPTIONS");
+  return "ASAN_OPTIONS=" + std::string(given && *given ? std::string(given) + ":" : "") +
+         "verify_asan_link_order=0";
+}
+
 TEST_P(FakeClockSteps, AreToldAndEveryValueKeepsItsTime) {
   const StepCase& c = GetParam();
   std::string lib;
@@ -1087,9 +1094,10 @@ TEST_P(FakeClockSteps, AreToldAndEveryValueKeepsItsTime) {
   const int64_t now = NowMs() / 1000;
   SetAhead(c.beforeMidnight ? 86400 - now % 86400 - 3600 - 5 : 0);
   Device device(dir.File("meter"));
-  Recorder rec({dir.File("meter"), "--dir", logs}, "",
-               {"LD_PRELOAD=" + lib, "FAKETIME_TIMESTAMP_FILE=" + clock, "FAKETIME_NO_CACHE=1",
-                "FAKETIME_DONT_FAKE_MONOTONIC=1", "NO_FAKE_STAT=1", "TZ=UTC"});
+  Recorder rec(
+      {dir.File("meter"), "--dir", logs}, "",
+      {"LD_PRELOAD=" + lib, SanitizerOptions(), "FAKETIME_TIMESTAMP_FILE=" + clock,
+       "FAKETIME_NO_CACHE=1", "FAKETIME_DONT_FAKE_MONOTONIC=1", "NO_FAKE_STAT=1", "TZ=UTC"});
   ASSERT_TRUE(rec.WaitFor("recording from")) << rec.Err();
   Restart();
   ASSERT_TRUE(Values(device, 6));
