@@ -122,7 +122,7 @@ void LiveRecorder::DeviceLost(const std::string& reason) {
 
 void LiveRecorder::Tick() {
   try {
-    if (armed_) LookAtClockSync();
+    if (armed_ && !waiting_) LookAtClockSync();  // a wait for the device costs no more
     if (waiting_) TryDevice();
     if (armed_ && !waiting_ && !log_.IsOpen() && log_.Failing()) {
       ContinueLog();  // the log could not be created: try again
@@ -134,7 +134,8 @@ void LiveRecorder::Tick() {
   }
 }
 
-// Said when it begins and when it ends, and added to the status while it lasts.
+// Said when it begins and when it ends, and added to the status while it lasts; looked
+// at while lines can come.
 void LiveRecorder::LookAtClockSync() {
   const plat::ClockSync now = plat::ClockSyncState();
   const plat::ClockSync before = std::exchange(sync_, now);

@@ -317,8 +317,14 @@ TEST_F(Marks, AnUnsynchronisedClockIsShownWhileItIsSo) {
   live.DeviceLost("gone");
   EXPECT_EQ(view.status, "waiting for /dev/ttyUSB0 since 14:03:30; clock not synchronised");
   clock.SetSync(plat::ClockSync::Synchronised);
+  live.Tick();  // while the device is away the clock is not looked at
+  EXPECT_EQ(view.status, "waiting for /dev/ttyUSB0 since 14:03:30; clock not synchronised");
+  port.sight.present = true;
+  live.Tick();  // back
+  EXPECT_EQ(view.status,
+            "/dev/ttyUSB0 back at 14:03:30 after a loss at 14:03:30; clock not synchronised");
   live.Tick();
-  EXPECT_EQ(view.status, "waiting for /dev/ttyUSB0 since 14:03:30");
+  EXPECT_EQ(view.status, "/dev/ttyUSB0 back at 14:03:30 after a loss at 14:03:30");
   EXPECT_EQ(Notes("clock synchronised"), 1);
   clock.SetSync(plat::ClockSync::NotSynchronised);
   live.Tick();
