@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <map>
+#include <optional>
 #include <thread>
 
 #include "tests/support/tempdir.h"
+#include "tools/web/api.h"
+#include "tools/web/days.h"
 #include "tools/web/feed.h"
 #include "tools/web/httpoptions.h"
 #include "tools/web/logfiles.h"
@@ -344,6 +349,132 @@ TEST(WebFeed, ManyStreamsFollowTheRecorder) {
             << seconds[r][size_t(k)];
     }
   }
+}
+
+// The zone of Central Europe, as a recorder in Germany has it, for the tests of local days.
+class CentralEurope : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* tz = std::getenv("TZ");
+    had_ = tz != nullptr;
+    if (tz) before_ = tz;
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    tzset();
+  }
+  void TearDown() override {
+    if (had_)
+      setenv("TZ", before_.c_str(), 1);
+    else
+      unsetenv("TZ");
+    tzset();
+  }
+
+ private:
+  bool had_ = false;
+  std::string before_;
+};
+
+TEST_F(CentralEurope, InstantsAndDatesAreReadStrictly) {
+  analysis::Zone zone = analysis::Zone::System();
+  struct Case {
+    const char* text;
+    std::optional<int64_t> utc;
+  } cases[] = {
+      {"2024-03-15T14:03:27Z", 1710511407},
+      {"2024-03-15T14:03:27+01:00", 1710507807},
+      {"2024-03-15T14:03:27 01:00", 1710507807},  // the "+" a query makes a space
+      {"2024-03-15T14:03:27.250-02:30", 1710520407},
+      {"2024-03-15T14:03:27", 1710507807},  // the recorder's local time: CET
+      {"2024-07-15T14:03:27", 1721045007},  // and CEST
+      {"2024-03-15", std::nullopt},
+      {"2024-03-15T24:00:00Z", std::nullopt},
+      {"2024-03-15T14:60:00Z", std::nullopt},
+      {"2024-03-15T14:03:27+1:00", std::nullopt},
+      {"2024-03-15T14:03:27+01:00x", std::nullopt},
+      {"2024-03-15T14:03:27.25Z", std::nullopt},
+      {"2024-02-30T00:00:00Z", std::nullopt},
+      {"2024-03-15t14:03:27Z", std::nullopt},
+      {"1710511407", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(web::ParseInstant(c.text, zone), c.utc) << c.text;
+  for (const char* bad : {"2024-13-01", "2023-02-29", "2024-04-31", "24-03-15", "2024-3-15",
+                          "1969-12-31", "2024-03-15 "})
+    EXPECT_FALSE(web::ParseDate(bad)) << bad;
+  ASSERT_TRUE(web::ParseDate("2024-02-29"));
+  EXPECT_EQ(web::DateText(*web::ParseDate("2024-02-29")), "2024-02-29");
+}
+
+TEST(WebApi, QueriesAreReadStrictly) {
+  struct Case {
+    const char* query;
+    const char* error;  // a part of it; "" for none
+    std::map<std::string, std::string> values;
+  } cases[] = {
+      {"", "", {}},
+      {"date=2024-03-15&format=csv", "", {{"date", "2024-03-15"}, {"format", "csv"}}},
+      {"since=2024-03-15T00:00:00%2B01:00", "", {{"since", "2024-03-15T00:00:00+01:00"}}},
+      {"since=a+b", "", {{"since", "a b"}}},
+      {"date", "", {{"date", ""}}},
+      {"date=1&date=2", "given twice", {}},
+      {"x=1", "unknown parameter \"x\"; it takes date, format, since", {}},
+      {"a%3Db=1", "unknown parameter \"a=b\"", {}},
+      {"date=%2", "%-escape", {}},
+      {"date=%zz", "%-escape", {}},
+  };
+  for (const Case& c : cases) {
+    const web::Query q = web::ParseQuery(c.query, {"date", "format", "since"});
+    if (*c.error) {
+      EXPECT_NE(q.error.find(c.error), std::string::npos) << c.query << ": " << q.error;
+      continue;
+    }
+    EXPECT_EQ(q.error, "") << c.query;
+    EXPECT_EQ(q.values, c.values) << c.query;
+  }
+  EXPECT_NE(web::ParseQuery("x=1", {}).error.find("takes none"), std::string::npos);
+}
+
+// A log begun before midnight and one after it: each local day holds its own seconds,
+// the later log's where both have one, as the analysis settles them.
+TEST_F(CentralEurope, ADayHoldsItsOwnSecondsOfEveryLog) {
+  TempDir dir;
+  dir.Write("NetzLog_20240314_235958.txt",
+            "14.03.2024 23:59:58\r\n20000\r\n20001\r\n20002\r\n20003\r\n20004\r\n");
+  dir.Write("NetzLog_20240315_000001.txt", "15.03.2024 00:00:01\r\n19990\r\n19991\r\n");
+  web::DayReader reader(dir.path);
+  ASSERT_EQ(reader.Days().size(), 2u);
+  EXPECT_EQ(web::DateText(reader.Days()[0]), "2024-03-15");
+  const int64_t midnight = 1710457200;  // 2024-03-15 00:00 CET
+  auto before = reader.Day(*web::ParseDate("2024-03-14"));
+  auto day = reader.Day(*web::ParseDate("2024-03-15"));
+  ASSERT_FALSE(before->values.empty());
+  ASSERT_FALSE(day->values.empty());
+  for (const web::DayValue& v : before->values) EXPECT_LT(v.second, midnight);
+  std::vector<int32_t> periods;
+  for (size_t i = 0; i < day->values.size(); ++i) {
+    EXPECT_GE(day->values[i].second, midnight);
+    if (i) {
+      EXPECT_EQ(day->values[i].second, day->values[i - 1].second + 1);
+    }
+    periods.push_back(day->values[i].period);
+  }
+  // The later log's two values, and nothing of the earlier log after them.
+  ASSERT_GE(periods.size(), 2u);
+  EXPECT_EQ(std::vector<int32_t>(periods.end() - 2, periods.end()),
+            (std::vector<int32_t>{19990, 19991}));
+  // Five seconds in all: the earlier log's five, the last two of them the later log's.
+  EXPECT_EQ(before->values.size() + day->values.size(), 5u);
+  ASSERT_TRUE(day->quality);
+  EXPECT_EQ(day->quality->values, int64_t(day->values.size()));
+  EXPECT_EQ(reader.Day(*web::ParseDate("2024-03-15")), day);  // kept while the logs are
+  dir.Write("NetzLog_20240315_000001.txt", "15.03.2024 00:00:01\r\n19990\r\n");
+  EXPECT_NE(reader.Day(*web::ParseDate("2024-03-15")), day);  // read anew
+  // CSV as the tool prints it; JSON the same values.
+  const std::string csv = web::DayCsv(*day);
+  EXPECT_EQ(csv.substr(0, csv.find('\n')), "time,period_us,frequency_hz");
+  EXPECT_NE(csv.find("\n2024-03-15T00:00:01+01:00,19990,"), std::string::npos) << csv;
+  EXPECT_NE(web::DayJson(*day).find("[1710457201,"), std::string::npos);
+  EXPECT_EQ(web::DayJson(*day, midnight + 2).find("[1710457201,"), std::string::npos);
 }
 
 TEST(WebPages, TextsAreEscaped) {
