@@ -7,6 +7,7 @@
 
 #include "platform/errors.h"
 #include "platform/numtext.h"
+#include "platform/sysinfo.h"
 
 using plat::TDateTime;
 
@@ -286,6 +287,53 @@ TEST_F(ClockSeam, WithoutAFixedClockTheSystemsLocalClockCounts) {
   TDateTime today = plat::EncodeDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
   TDateTime date = plat::Date();
   EXPECT_TRUE(date == today || date == today + 1) << plat::DateToStr(date);  // midnight
+}
+
+// Time passing moves both clocks; a step moves the wall clock alone. The wall clock goes
+// over midnight, the end of a month and of a leap year's February.
+TEST_F(ClockSeam, FixedClockKeepsAMonotonicClockBeside) {
+  plat::FixedClock clock({2024, 2, 28, 23, 59, 59, 500});
+  clock.SetUtcOffset(60);
+  plat::SetClock(&clock);
+  const plat::ClockReading start = plat::ReadClock();
+  clock.Advance(86400000 + 600);  // a day and 0.6 s
+  plat::ClockReading r = plat::ReadClock();
+  EXPECT_EQ(r.local.year * 10000 + r.local.month * 100 + r.local.day, 20240301);
+  EXPECT_EQ(
+      r.local.hour * 10000000 + r.local.minute * 100000 + r.local.second * 1000 + r.local.msec,
+      100);
+  EXPECT_EQ(r.monotonicMs - start.monotonicMs, 86400600);
+  EXPECT_EQ(plat::UtcMsOf(r) - plat::UtcMsOf(start), 86400600);
+  EXPECT_EQ(r.utcOffsetMinutes, 60);
+  clock.StepBy(-7200000);  // two hours back, the monotonic clock goes on
+  plat::ClockReading stepped = plat::ReadClock();
+  EXPECT_EQ(stepped.local.day, 29);
+  EXPECT_EQ(stepped.local.hour, 22);
+  EXPECT_EQ(stepped.monotonicMs, r.monotonicMs);
+  clock.Set({2024, 3, 1, 0, 0, 1, 100});  // time passes to here
+  EXPECT_EQ(plat::ReadClock().monotonicMs - stepped.monotonicMs, 7201000);
+  clock.Step({2024, 1, 1, 0, 0, 0, 0});
+  EXPECT_EQ(plat::ReadClock().monotonicMs - stepped.monotonicMs, 7201000);
+  // 1 January 1970 00:00 at +01:00 is an hour before the epoch.
+  EXPECT_EQ(plat::UtcMsOf({{1970, 1, 1, 0, 0, 0, 0}, 60, 0}), -3600000);
+}
+
+TEST_F(ClockSeam, TheSystemsClocksReadTogether) {
+  const plat::ClockReading a = plat::ReadClock();
+  const plat::ClockReading b = plat::ReadClock();
+  EXPECT_GE(b.monotonicMs, a.monotonicMs);
+  const long long utc = std::time(nullptr);
+  EXPECT_LE(std::llabs(plat::UtcMsOf(b) / 1000 - utc), 2) << "the offset applied is the zone's";
+  EXPECT_EQ(a.utcOffsetMinutes, plat::UtcOffsetMinutesAt(plat::UtcMsOf(a) / 1000));
+}
+
+// Linux tells whether its clock is synchronised; Windows keeps no such word for programs.
+TEST(ClockSyncState, TheSystemSaysWhereItCan) {
+#ifdef _WIN32
+  EXPECT_EQ(plat::SystemClockSync(), plat::ClockSync::Unknown);
+#else
+  EXPECT_NE(plat::SystemClockSync(), plat::ClockSync::Unknown);
+#endif
 }
 
 }  // namespace
