@@ -248,6 +248,9 @@ TEST_F(Publishing, ValuesArriveInOrderAsJson) {
   std::vector<Message> got = sub.On(values);
   EXPECT_EQ(Payloads(got), ExpectedRange(0, 300));
   for (const Message& m : got) EXPECT_FALSE(m.retained);
+  // A value reaches the subscriber before the publisher has counted it: the count is
+  // true once the broker's acknowledgements are in.
+  ASSERT_TRUE(WaitFor([&] { return publisher->Tally().acknowledged == 300; }));
   MqttPublisher::Counts c = publisher->Tally();
   EXPECT_EQ(c.published, 300u);
   EXPECT_EQ(c.dropped, 0u);
@@ -402,6 +405,7 @@ TEST_F(Publishing, BrokerStoppedAndStartedAgain) {
   std::vector<std::string> expected = ExpectedRange(0, 20);
   for (const std::string& e : ExpectedRange(54, 80)) expected.push_back(e);
   EXPECT_EQ(Payloads(sub.On(values)), expected);
+  ASSERT_TRUE(WaitFor([&] { return publisher->Tally().acknowledged == 46; }));
   MqttPublisher::Counts c = publisher->Tally();
   EXPECT_EQ(c.published, 46u);
   EXPECT_EQ(c.dropped, 34u);
@@ -601,6 +605,9 @@ TEST_F(Publishing, AFailedPublishCallIsCounted) {
   ASSERT_TRUE(sub.WaitCount(values, 3));
   EXPECT_EQ(Payloads(sub.On(values)),
             (std::vector<std::string>{Expected(0), Expected(1), Expected(4)}));
+  // The subscriber may have a value before the publisher has counted it; once the broker
+  // has acknowledged all three, the end note can only be about the two refused.
+  ASSERT_TRUE(WaitFor([&] { return publisher->Tally().acknowledged == 3; }));
   EXPECT_EQ(publisher->Tally().published, 3u);
   live.RemoveObserver(publisher.get());
   publisher.reset();
