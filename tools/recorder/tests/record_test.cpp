@@ -713,6 +713,16 @@ class RecordPublishing : public RecordProgram {
     }
     return periods;
   }
+  // The same without the values that came again, for a sequence that only rises: after a
+  // broker restart a value may arrive twice, so a count of messages can run ahead of the
+  // values that have arrived.
+  static std::string Once(const std::vector<mqtttest::Message>& messages) {
+    std::string periods = Periods(messages), once;
+    for (size_t at = 0; at < periods.size(); at += 7)
+      if (once.empty() || periods.compare(at, 5, once, once.size() - 7, 5) > 0)
+        once += periods.substr(at, 7);
+    return once;
+  }
 };
 
 TEST_F(RecordPublishing, EveryValueThroughABrokerRestart) {
@@ -735,9 +745,10 @@ TEST_F(RecordPublishing, EveryValueThroughABrokerRestart) {
   ASSERT_TRUE(rec.WaitFor("MQTT: publishing to the broker at " + Broker() +
                           " again; 0 values were dropped while it was away."))
       << rec.Err();
-  ASSERT_TRUE(sub.WaitCount(values, 49));
+  auto arrived = [&] { return Once(sub.On(values)) == device.Sent().substr(7); };
+  ASSERT_TRUE(mqtttest::WaitFor(arrived)) << Once(sub.On(values));
   ASSERT_TRUE(device.Send(5));
-  ASSERT_TRUE(sub.WaitCount(values, 54));
+  ASSERT_TRUE(mqtttest::WaitFor(arrived)) << Once(sub.On(values));
 
   rec.Signal(SIGTERM);
   EXPECT_EQ(rec.Wait(), 0) << rec.Err();
@@ -747,11 +758,7 @@ TEST_F(RecordPublishing, EveryValueThroughABrokerRestart) {
   EXPECT_EQ(states[states.size() - 2].payload, "stopped");
   // Values the broker had not acknowledged when it went are sent again: each arrives, in
   // order, and some perhaps twice.
-  std::string periods = Periods(sub.On(values)), once;
-  for (size_t at = 0; at < periods.size(); at += 7)
-    if (once.empty() || periods.compare(at, 5, once, once.size() - 7, 5) > 0)
-      once += periods.substr(at, 7);
-  EXPECT_EQ(once, device.Sent().substr(7));
+  EXPECT_EQ(Once(sub.On(values)), device.Sent().substr(7));
   EXPECT_EQ(Logged(), device.Sent().substr(7));
   EXPECT_EQ(Count(rec.Err(), "MQTT:"), 2) << rec.Err();  // the outage, then its end
 }
