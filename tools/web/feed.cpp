@@ -25,10 +25,6 @@ std::string HzText(double hz) {
   return std::string(digits, end.ptr);
 }
 
-int64_t Milliseconds(plat::TDateTime when) {
-  return std::llround(when * 86400000.0);
-}
-
 }  // namespace
 
 double JsonNumber(const std::string& json, const std::string& key) {
@@ -55,19 +51,13 @@ std::string JsonField(const std::string& json, const std::string& key) {
   return json.substr(i, end == std::string::npos ? std::string::npos : end - i);
 }
 
-Feed::Feed(std::string port, size_t capacity)
-    : port_(std::move(port)), capacity_(std::max<size_t>(capacity, 1)) {
+Feed::Feed(std::string port, size_t capacity, Clock clock)
+    : port_(std::move(port)), capacity_(std::max<size_t>(capacity, 1)), clock_(std::move(clock)) {
   status_ = formats::StatusJson(RecordingStatus::Stopped, port_, plat::Now());
 }
 
-int64_t Feed::SecondOf(plat::TDateTime when) {
-  const int64_t ms = Milliseconds(when);
-  return ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
-}
-
 void Feed::ValueAccepted(plat::TDateTime when, const std::string& value, double frequency) {
-  const Value v{when, offsets_.At(when), value, frequency, steady_clock::now()};
-  const int64_t second = SecondOf(when);
+  const Value v{when, offsets_.At(when), value, frequency, clock_()};
   Waking waking;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -78,10 +68,7 @@ void Feed::ValueAccepted(plat::TDateTime when, const std::string& value, double 
     last_ = v;
     valued_ = true;
     unlogged_ = true;
-    const bool newSecond = second != lastSecond_;
-    lastSecond_ = second;
-    if (newSecond) newSecond_ = e.id;
-    waking = WakingFor(newSecond);
+    waking = WakingFor();
   }
   Wake(waking);
 }
@@ -119,8 +106,7 @@ void Feed::SetStatus(RecordingStatus status, const std::string& why) {
     Entry& e = NextEntry();
     e.type = "status";
     e.data = std::move(message);
-    urgent_ = e.id;
-    waking = WakingFor(true);
+    waking = WakingFor();
   }
   Wake(waking);
 }
@@ -142,9 +128,6 @@ void Feed::Put(const std::string& type, const std::string& data) {
   Waking waking;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    // The grid time after a value goes with the value's second; one by itself cannot wait.
-    const bool afterValue = next_ > 1 && messages_[(next_ - 2) % capacity_].type.empty();
-    const bool urgent = type != "gridtime" || !afterValue;
     if (type == "gridtime") {
       gridtime_ = data;
     } else if (type == "event") {
@@ -157,8 +140,7 @@ void Feed::Put(const std::string& type, const std::string& data) {
     Entry& e = NextEntry();
     e.type = type;
     e.data = data;
-    if (urgent) urgent_ = e.id;
-    waking = WakingFor(urgent);
+    waking = WakingFor();
   }
   Wake(waking);
 }
@@ -180,10 +162,10 @@ uint64_t Feed::FirstKept() const {
   return next_ - std::min<uint64_t>(next_ - 1, capacity_);
 }
 
-// Only streams that wait for this kind of message are woken, and through the relay: the
-// recorder wakes one thread at most, and with no stream waiting makes no system call.
-Feed::Waking Feed::WakingFor(bool forSeconds) {
-  const Waking w{fullWaiting_ > 0, forSeconds && secondWaiting_ > 0};
+// The streams are woken through the relay: the recorder wakes one thread at most, and
+// with no stream waiting makes no system call.
+Feed::Waking Feed::WakingFor() {
+  const Waking w{fullWaiting_ > 0, secondWaiting_ > 0};
   if (!w.full && !w.seconds) return {};
   wakeFull_ = wakeFull_ || w.full;
   wakeSeconds_ = wakeSeconds_ || w.seconds;
@@ -240,21 +222,19 @@ Feed::Cursor Feed::Follow(bool full) {
   c.full = full;
   std::lock_guard<std::mutex> lock(mutex_);
   c.next = next_;
+  c.sent = clock_() - kPageGap;
   if (!relayThread_.joinable() && !closed_) relayThread_ = std::thread([this] { Relay(); });
   return c;
 }
 
-// Something for the cursor: for a full-rate stream any message, for the others one that
-// ends the second it gathers or that cannot wait.
+// Something for the cursor: any message (a page's stream holds what it cannot send yet).
 bool Feed::Ready(const Cursor& c) const {
-  if (closed_ || c.next < FirstKept()) return true;
-  if (c.full) return c.next < next_;
-  return urgent_ >= c.next || newSecond_ >= c.next;
+  return closed_ || c.next < FirstKept() || c.next < next_;
 }
 
-// The second gathered: its last value with the least and greatest, then the newest grid
+// The values held: the last with the least and greatest of them, then the newest grid
 // time.
-void Feed::CloseSecond(Cursor& c, std::vector<FeedMessage>& out) {
+void Feed::SendHeld(Cursor& c, std::vector<FeedMessage>& out, TimePoint now) {
   if (c.open) {
     Value v;
     v.when = c.when;
@@ -266,6 +246,7 @@ void Feed::CloseSecond(Cursor& c, std::vector<FeedMessage>& out) {
     text += ",\"least_hz\":" + HzText(c.least) + ",\"greatest_hz\":" + HzText(c.greatest) + "}";
     out.push_back({0, "frequency", std::move(text)});
     c.open = false;
+    c.sent = now;
   }
   if (!c.gridtime.empty()) {
     out.push_back({0, "gridtime", std::move(c.gridtime)});
@@ -273,7 +254,7 @@ void Feed::CloseSecond(Cursor& c, std::vector<FeedMessage>& out) {
   }
 }
 
-void Feed::Take(Cursor& c, const Entry& e, std::vector<FeedMessage>& out) {
+void Feed::Take(Cursor& c, const Entry& e, std::vector<FeedMessage>& out, TimePoint now) {
   if (c.full) {
     out.push_back({e.id, e.type.empty() ? "frequency" : e.type,
                    e.type.empty() ? FrequencyText(e.value) : e.data});
@@ -281,23 +262,20 @@ void Feed::Take(Cursor& c, const Entry& e, std::vector<FeedMessage>& out) {
   }
   if (e.type == "gridtime") {
     c.gridtime = e.data;
-    if (!c.open) CloseSecond(c, out);  // no value's second to go with
+    if (!c.open) SendHeld(c, out, now);  // no value held to go with
     return;
   }
   if (!e.type.empty()) {  // a state, an event, a note: now, after what came before it
-    CloseSecond(c, out);
+    SendHeld(c, out, now);
     out.push_back({e.id, e.type, e.data});
     return;
   }
-  const int64_t second = SecondOf(e.value.when);
-  if (c.open && second != c.second) CloseSecond(c, out);
   const double hz = e.value.frequency;
-  if (!c.open) {
+  if (!c.open) {  // after a second without a value sent it goes at once, else when it is over
     c.open = true;
-    c.second = second;
     c.least = c.greatest = hz;
-    const int64_t ms = Milliseconds(e.value.when);
-    c.closes = e.value.arrived + std::chrono::milliseconds(1000 - (ms % 1000 + 1000) % 1000);
+    const bool quiet = e.value.arrived - c.sent >= kPageGap - kPageEarly;
+    c.closes = quiet ? e.value.arrived : c.sent + kPageGap;
   }
   c.when = e.value.when;
   c.offset = e.value.utcOffsetMinutes;
@@ -310,22 +288,24 @@ void Feed::Take(Cursor& c, const Entry& e, std::vector<FeedMessage>& out) {
 Feed::Read Feed::Wait(Cursor& c, std::vector<FeedMessage>& out, steady_clock::time_point until) {
   std::vector<Entry> got;
   for (;;) {
-    const steady_clock::time_point end = c.open && c.closes < until ? c.closes : until;
     got.clear();
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      size_t& waiting = c.full ? fullWaiting_ : secondWaiting_;
-      ++waiting;
-      (c.full ? every_ : second_).wait_until(lock, end, [&] { return Ready(c); });
-      --waiting;
+      if (!(c.open && clock_() >= c.closes)) {
+        const steady_clock::time_point end = c.open && c.closes < until ? c.closes : until;
+        size_t& waiting = c.full ? fullWaiting_ : secondWaiting_;
+        ++waiting;
+        (c.full ? every_ : second_).wait_until(lock, end, [&] { return Ready(c); });
+        --waiting;
+      }
       if (closed_) return Read::Closed;
       if (c.next < FirstKept()) return Read::Behind;
       for (; c.next < next_; ++c.next) got.push_back(messages_[(c.next - 1) % capacity_]);
     }
     const size_t before = out.size();
-    for (const Entry& e : got) Take(c, e, out);
-    const steady_clock::time_point now = steady_clock::now();
-    if (c.open && now >= c.closes) CloseSecond(c, out);
+    const steady_clock::time_point now = clock_();
+    for (const Entry& e : got) Take(c, e, out, now);
+    if (c.open && now >= c.closes) SendHeld(c, out, now);
     if (out.size() > before) return Read::Messages;
     if (now >= until) return Read::Timeout;
   }

@@ -6,8 +6,9 @@
 // The recorder's calls put a message in the list and never wait for a reader. A value is
 // kept as its figures and made text by the server's thread that reads it. A stream is
 // woken by the message it waits for, never by a clock that looks: a full-rate stream by
-// every message, a stream of a value a second (what a page takes) only when a value of a
-// new second comes or a state or an event. The recorder wakes at most one thread, the
+// every message, a stream of a value a second (what a page takes) too, but it sends a
+// value at once only when it has sent none for a second, and else holds it until the
+// second since its last is over. The recorder wakes at most one thread, the
 // feed's relay, which wakes the streams: a wake-up of many threads would cost the
 // recording thread their scheduling. A reader that falls behind by more than the list holds
 // is told so and is dropped by the server, never waited for.
@@ -17,6 +18,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -41,9 +43,17 @@ class Feed : public RecordingObserver {
   static constexpr size_t kMaxStreams = 32;
   static constexpr size_t kMaxStreamsPerClient = 8;
   static constexpr size_t kLastEvents = 10;
+  // A page's stream sends a value at most once a second. One that comes a little before
+  // the second is over still goes at once: a device's line a second comes early now and
+  // then, and a clock a little fast would else hold its values ever longer.
+  static constexpr std::chrono::milliseconds kPageGap{1000}, kPageEarly{50};
+
+  // The monotonic clock the streams keep their seconds by; tests give their own.
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
   // `port` is the device the recorder reads, for the waiting state's text.
-  explicit Feed(std::string port, size_t capacity = 4096);
+  explicit Feed(std::string port, size_t capacity = 4096,
+                Clock clock = std::chrono::steady_clock::now);
   ~Feed() override;
   Feed(const Feed&) = delete;
   Feed& operator=(const Feed&) = delete;
@@ -89,15 +99,15 @@ class Feed : public RecordingObserver {
   // Where a stream is in the list, and what it takes.
   struct Cursor {
     uint64_t next = 0;
-    bool full = false;  // every value; else the last of each second with its least and greatest
-    // A value a second: the second gathered so far.
+    bool full = false;  // every value; else at most one a second with its least and greatest
+    // A value a second: the values held since the last one sent.
     bool open = false;
-    int64_t second = 0;
     plat::TDateTime when = 0;
     int offset = 0;
     std::string line;
     double hz = 0, least = 0, greatest = 0;
-    std::chrono::steady_clock::time_point closes;  // the second's end
+    std::chrono::steady_clock::time_point sent;    // the last value sent
+    std::chrono::steady_clock::time_point closes;  // when the values held go
     std::string gridtime;                          // the newest, not yet sent
   };
   // A cursor at the next message; the relay that wakes the streams runs from the first.
@@ -131,9 +141,9 @@ class Feed : public RecordingObserver {
     Value value;
   };
   static std::string FrequencyText(const Value& v);
-  static int64_t SecondOf(plat::TDateTime when);
-  static void Take(Cursor& c, const Entry& e, std::vector<FeedMessage>& out);
-  static void CloseSecond(Cursor& c, std::vector<FeedMessage>& out);
+  using TimePoint = std::chrono::steady_clock::time_point;
+  static void Take(Cursor& c, const Entry& e, std::vector<FeedMessage>& out, TimePoint now);
+  static void SendHeld(Cursor& c, std::vector<FeedMessage>& out, TimePoint now);
 
   // The place of the next message (under the lock): a ring of `capacity_` whose
   // strings keep their room, so that a message in steady running allocates nothing.
@@ -141,33 +151,30 @@ class Feed : public RecordingObserver {
   uint64_t FirstKept() const;  // the id of the oldest message kept (under the lock)
   bool Ready(const Cursor& c) const;
   void CountUnlogged();  // under the lock
-  // The streams a message is for: full-rate ones always, the others when `forSeconds`;
-  // marked for the relay under the lock; `full` in the result: the relay is to be woken,
-  // after the lock is given up.
+  // The streams waiting, marked for the relay under the lock; `full` in the result: the
+  // relay is to be woken, after the lock is given up.
   struct Waking {
     bool full = false, seconds = false;
   };
-  Waking WakingFor(bool forSeconds);
+  Waking WakingFor();
   void Wake(Waking waking);
   void Relay();  // the relay's thread: wakes the streams marked
   void SetStatus(RecordingStatus status, const std::string& why);
 
   const std::string port_;
   const size_t capacity_;
+  const Clock clock_;
   formats::OffsetCache offsets_;  // the recorder's thread's own
 
   mutable std::mutex mutex_;
   std::condition_variable every_;   // full-rate streams: each message
-  std::condition_variable second_;  // the others: a new second, a state, an event
+  std::condition_variable second_;  // the others' (a value a second)
   size_t fullWaiting_ = 0, secondWaiting_ = 0;
   std::condition_variable relay_;  // the relay: streams to wake, or the end
   bool relayWaiting_ = false, wakeFull_ = false, wakeSeconds_ = false;
   std::thread relayThread_;      // from the first stream on
   std::vector<Entry> messages_;  // the message of id i at (i - 1) % capacity_
   uint64_t next_ = 1;
-  uint64_t newSecond_ = 0;  // the id of the last value whose second differs from the one before
-  uint64_t urgent_ = 0;     // the id of the last state, event or note
-  int64_t lastSecond_ = INT64_MIN;
   bool closed_ = false;
   size_t streams_ = 0;
   std::map<std::string, size_t> clients_;

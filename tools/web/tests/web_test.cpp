@@ -21,6 +21,23 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
+// A monotonic clock the test moves. It stands long before the system's own, so that a
+// stream's wait for one of its instants ends at once.
+struct TestClock {
+  Clock::time_point now = Clock::time_point{} - 24h;
+  web::Feed::Clock Reading() {
+    return [this] { return now; };
+  }
+};
+
+// A frequency message as "<hz> <least> <greatest>".
+std::string Figures(const web::FeedMessage& m) {
+  char figures[64];
+  std::snprintf(figures, sizeof figures, "%.3f %.3f %.3f", web::JsonNumber(m.data, "frequency_hz"),
+                web::JsonNumber(m.data, "least_hz"), web::JsonNumber(m.data, "greatest_hz"));
+  return figures;
+}
+
 TEST(WebLogs, OnlyNamesOfTheLogPattern) {
   struct Case {
     const char* name;
@@ -163,9 +180,9 @@ TEST(WebFeed, FullRateStreamsGetEveryMessageInOrder) {
   EXPECT_EQ(now.next, cursor.next);
 }
 
-// A page's stream: each second once, as its last value with the least and greatest of
-// it, the newest grid time after it; a state or an event at once, after the second it
-// ends.
+// A page's stream: the values it reads together as one message, their last with their
+// least and greatest, the newest grid time after it; a state or an event at once, after
+// the values held.
 TEST(WebFeed, AStreamOfAValueASecond) {
   const double second = 1.0 / 86400;
   const double t0 = 45366.5 + 0.1 * second;  // 12:00:00.100
@@ -181,11 +198,6 @@ TEST(WebFeed, AStreamOfAValueASecond) {
        {{0, 50.01}, {0.3, 49.98}, {0.6, 50.0}},
        false,
        {"frequency 50.000 49.980 50.010", "gridtime 0.6"}},
-      {"two seconds",
-       {{0, 50.01}, {0.5, 50.02}, {1.0, 49.99}},
-       false,
-       {"frequency 50.020 50.010 50.020", "gridtime 0.5", "frequency 49.990 49.990 49.990",
-        "gridtime 1"}},
       {"a state ends the second",
        {{0, 50.01}},
        true,
@@ -193,7 +205,8 @@ TEST(WebFeed, AStreamOfAValueASecond) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    web::Feed feed("/dev/ttyUSB0");
+    TestClock clock;
+    web::Feed feed("/dev/ttyUSB0", 4096, clock.Reading());
     web::Feed::Cursor cursor = feed.Follow(false);
     for (const auto& [at, hz] : c.values) {
       feed.ValueAccepted(t0 + at * second, "20000", hz);
@@ -201,18 +214,12 @@ TEST(WebFeed, AStreamOfAValueASecond) {
     }
     if (c.stateAfter) feed.StatusChanged(RecordingStatus::WaitingForDevice);
     std::vector<web::FeedMessage> got;
-    // Each second ends by the clock at the latest, about a second after its first value.
-    while (got.size() < c.expected.size())
-      ASSERT_EQ(feed.Wait(cursor, got, Clock::now() + 30s), web::Feed::Read::Messages);
+    ASSERT_EQ(feed.Wait(cursor, got, clock.now), web::Feed::Read::Messages);
     std::vector<std::string> seen;
     for (const web::FeedMessage& m : got) {
       std::string text = m.type;
       if (m.type == "frequency") {
-        char figures[64];
-        std::snprintf(figures, sizeof figures, " %.3f %.3f %.3f",
-                      web::JsonNumber(m.data, "frequency_hz"), web::JsonNumber(m.data, "least_hz"),
-                      web::JsonNumber(m.data, "greatest_hz"));
-        text += figures;
+        text += " " + Figures(m);
       } else if (m.type == "gridtime") {
         char figure[32];
         std::snprintf(figure, sizeof figure, " %g", web::JsonNumber(m.data, "deviation_s"));
@@ -221,7 +228,65 @@ TEST(WebFeed, AStreamOfAValueASecond) {
       seen.push_back(text);
     }
     EXPECT_EQ(seen, c.expected);
-    EXPECT_EQ(feed.Wait(cursor, got, Clock::now() + 10ms), web::Feed::Read::Timeout);
+    clock.now += 2s;
+    EXPECT_EQ(feed.Wait(cursor, got, clock.now), web::Feed::Read::Timeout);
+  }
+}
+
+// A page's stream in time: a value after a second without one goes at once (a little
+// early too), faster ones are held and go together when the second since the last
+// message is over, also when no value comes after them. Each message carries the last
+// value held with the least and greatest of all it stands for.
+TEST(WebFeed, AValueASecondGoesAtOnceAndFasterOnesAreHeld) {
+  struct Case {
+    const char* name;
+    std::vector<int> arrivals;  // ms after the first
+    // "<ms sent> <hz> <least> <greatest>"
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"one a second",
+       {0, 1000, 2000},
+       {"0 50.000 50.000 50.000", "1000 50.001 50.001 50.001", "2000 50.002 50.002 50.002"}},
+      {"a little early or late",
+       {0, 970, 2020, 2990},
+       {"0 50.000 50.000 50.000", "970 50.001 50.001 50.001", "2020 50.002 50.002 50.002",
+        "2990 50.003 50.003 50.003"}},
+      {"two close together, then none",
+       {0, 300},
+       {"0 50.000 50.000 50.000", "1000 50.001 50.001 50.001"}},
+      {"held ones are not sent early",
+       {0, 500, 960},
+       {"0 50.000 50.000 50.000", "1000 50.002 50.001 50.002"}},
+      {"ten a second",
+       {0, 100, 200, 300, 400, 500, 600, 700, 800, 900, 1000, 1100, 1200, 1300, 1400, 1500},
+       {"0 50.000 50.000 50.000", "1000 50.010 50.001 50.010", "2000 50.015 50.011 50.015"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestClock clock;
+    const Clock::time_point t0 = clock.now;
+    web::Feed feed("/dev/ttyUSB0", 4096, clock.Reading());
+    web::Feed::Cursor cursor = feed.Follow(false);
+    std::vector<std::string> seen;
+    auto read = [&] {
+      std::vector<web::FeedMessage> got;
+      while (feed.Wait(cursor, got, clock.now) == web::Feed::Read::Messages) {
+      }
+      for (const web::FeedMessage& m : got)
+        seen.push_back(std::to_string((clock.now - t0) / 1ms) + " " + Figures(m));
+    };
+    // The stream reads at once after each value and every 10 ms between them.
+    size_t i = 0;
+    for (int ms = 0; ms <= 4000; ms += 10) {
+      clock.now = t0 + std::chrono::milliseconds(ms);
+      for (; i < c.arrivals.size() && c.arrivals[i] <= ms; ++i) {
+        ASSERT_EQ(c.arrivals[i], ms) << "arrivals on the 10 ms";
+        feed.ValueAccepted(45366.5 + ms / 86400000.0, "20000", 50.0 + 0.001 * double(i));
+        read();
+      }
+      read();
+    }
+    EXPECT_EQ(seen, c.expected);
   }
 }
 
@@ -312,41 +377,51 @@ TEST(WebFeed, StreamsAreCountedAndWaitsEndAtClose) {
 }
 
 // Streams on threads of their own, woken by the recorder's messages, each get every
-// message in order while the recorder puts them; streams of a value a second get each
-// second once.
+// message in order while the recorder puts them; streams of a value a second get the
+// values as few messages whose least and greatest cover all, the last value last.
 TEST(WebFeed, ManyStreamsFollowTheRecorder) {
-  constexpr int kValues = 2000, kReaders = 8, kSeconds = 4;
+  constexpr int kValues = 2000, kReaders = 8;
   web::Feed feed("/dev/ttyUSB0", kValues * 2);
   std::vector<std::vector<uint64_t>> got(kReaders);
-  std::vector<std::vector<std::string>> seconds(kReaders);
+  std::vector<std::vector<web::FeedMessage>> summaries(kReaders);
   std::vector<std::thread> readers;
   for (int r = 0; r < kReaders; ++r) {
     const bool full = r % 2 == 0;
     readers.emplace_back([&, r, full, cursor = feed.Follow(full)]() mutable {
       std::vector<web::FeedMessage> batch;
-      while (full ? got[r].size() < kValues : seconds[r].size() < kSeconds) {
+      auto last = [&] {
+        return !summaries[r].empty() &&
+               web::JsonNumber(summaries[r].back().data, "period_us") == 20000 + kValues - 1;
+      };
+      while (full ? got[r].size() < kValues : !last()) {
         batch.clear();
         if (feed.Wait(cursor, batch, Clock::now() + 30s) != web::Feed::Read::Messages) return;
         for (const web::FeedMessage& m : batch) {
           if (full) got[r].push_back(m.id);
-          if (!full && m.type == "frequency") seconds[r].push_back(web::JsonField(m.data, "time"));
+          if (!full && m.type == "frequency") summaries[r].push_back(m);
         }
       }
     });
   }
   const uint64_t first = feed.Now().next;
+  // Each value its own period and frequency: 50 Hz and up by a mHz a value.
   for (int i = 0; i < kValues; ++i)
-    feed.ValueAccepted(45366.5 + (i * kSeconds / kValues) / 86400.0, "20000", 50.0);
+    feed.ValueAccepted(45366.5 + i / 864000.0, std::to_string(20000 + i), 50.0 + 0.001 * i);
   for (std::thread& t : readers) t.join();
   for (int r = 0; r < kReaders; ++r) {
     if (r % 2 == 0) {
       ASSERT_EQ(got[r].size(), size_t(kValues));
       for (int i = 0; i < kValues; ++i) ASSERT_EQ(got[r][size_t(i)], first + uint64_t(i));
     } else {
-      ASSERT_EQ(seconds[r].size(), size_t(kSeconds));
-      for (int k = 0; k < kSeconds; ++k)
-        EXPECT_EQ(seconds[r][size_t(k)].substr(18, 2), "0" + std::to_string(k))
-            << seconds[r][size_t(k)];
+      // Each message stands for the values after the one before it, up to its own.
+      double least = 50.0;
+      ASSERT_FALSE(summaries[r].empty());
+      for (const web::FeedMessage& m : summaries[r]) {
+        EXPECT_NEAR(web::JsonNumber(m.data, "least_hz"), least, 1e-9) << m.data;
+        EXPECT_EQ(web::JsonNumber(m.data, "greatest_hz"), web::JsonNumber(m.data, "frequency_hz"));
+        least = web::JsonNumber(m.data, "frequency_hz") + 0.001;
+      }
+      EXPECT_NEAR(least, 50.0 + 0.001 * kValues, 1e-9);
     }
   }
 }
