@@ -719,25 +719,27 @@ class HostileTest(PageTest):
         stalled.sendall(b"GET /stream?rate=full HTTP/1.1\r\nHost: x\r\n\r\n")
         self.device.send(20000)
         self.device.stream(0.002)  # more than the line's rate, to fill what the kernel holds
+        others = []
         try:
             # Never read: once the kernel's buffers are full, the server gives up on it and
-            # its place among the 8 streams of its address is free again.
+            # its place among the 8 streams of its address is free again. The other seven
+            # stay open, so that a stream closed by the test holds no place while the server
+            # has still to find it closed.
+            for _ in range(7):
+                s, answer = stream_socket(url)
+                others.append(s)
+                self.assertTrue(answer.startswith(b"HTTP/1.1 200"), answer)
+
             def closed():
-                streams = []
-                try:
-                    for _ in range(8):
-                        s, answer = stream_socket(url)
-                        streams.append(s)
-                        if not answer.startswith(b"HTTP/1.1 200"):
-                            return False
-                    return True
-                finally:
-                    for s in streams:
-                        s.close()
+                s, answer = stream_socket(url)
+                s.close()
+                return answer.startswith(b"HTTP/1.1 200")
             wait_for(closed, "the stalled stream's place", bound=90)
         finally:
             self.device.stop()
             stalled.close()
+            for s in others:
+                s.close()
         self.the_log_holds_every_value()
 
     def test_a_password_guards_the_page(self):
