@@ -83,8 +83,10 @@ inline bool Accepts(int port) {
   return ok;
 }
 
-// Runs `argv` with its output into `log`; its process id, or -1.
-inline pid_t Spawn(const std::vector<std::string>& argv, const std::string& log) {
+// Runs `argv` with its output into `log`; its process id, or -1. With `ownGroup` in a
+// process group of its own.
+inline pid_t Spawn(const std::vector<std::string>& argv, const std::string& log,
+                   bool ownGroup = false) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -93,8 +95,15 @@ inline pid_t Spawn(const std::vector<std::string>& argv, const std::string& log)
   posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (ownGroup) {
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+  }
   pid_t pid = -1;
-  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
+  if (posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ) != 0) pid = -1;
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   return pid;
 }
@@ -131,10 +140,14 @@ class TestBroker {
 
   const std::string& Dir() const { return dir_; }
 
-  // Starts the broker and waits until its first listener accepts connections.
+  // Starts the broker and waits until its first listener accepts connections. It has a
+  // process group of its own: a group that loses its shell while one of its processes is
+  // stopped is hung up and continued by the system, which would end a paused broker's
+  // pause and hang up the test's other children (a test run in the background of a shell
+  // that has gone).
   bool Start() {
     WriteFile(dir_ + "/mosquitto.conf", config_);
-    pid_ = Spawn({FindMosquitto(), "-c", dir_ + "/mosquitto.conf"}, dir_ + "/mosquitto.log");
+    pid_ = Spawn({FindMosquitto(), "-c", dir_ + "/mosquitto.conf"}, dir_ + "/mosquitto.log", true);
     if (pid_ < 0) return false;
     bool up = WaitFor([&] { return Accepts(port) || Exited(); }, 20s) && !Exited();
     if (!up) Stop();
