@@ -53,6 +53,7 @@ std::string JsonField(const std::string& json, const std::string& key) {
 
 Feed::Feed(std::string port, size_t capacity, Clock clock)
     : port_(std::move(port)), capacity_(std::max<size_t>(capacity, 1)), clock_(std::move(clock)) {
+  pageLead_ = clock_() - kPageGap;
   status_ = formats::StatusJson(RecordingStatus::Stopped, port_, plat::Now());
 }
 
@@ -68,7 +69,13 @@ void Feed::ValueAccepted(plat::TDateTime when, const std::string& value, double 
     last_ = v;
     valued_ = true;
     unlogged_ = true;
-    waking = WakingFor();
+    const bool lead = v.arrived - pageLead_ >= kPageGap - kPageEarly;
+    const bool timed = pageUnwoken_;
+    if (lead) pageLead_ = v.arrived;
+    pageUnwoken_ = !lead;
+    afterLead_ = lead;
+    waking = WakingFor(lead);
+    if (pageUnwoken_ && !timed) waking.full = waking.full || relayWaiting_;  // its timer
   }
   Wake(waking);
 }
@@ -106,7 +113,7 @@ void Feed::SetStatus(RecordingStatus status, const std::string& why) {
     Entry& e = NextEntry();
     e.type = "status";
     e.data = std::move(message);
-    waking = WakingFor();
+    waking = WakingFor(true);
   }
   Wake(waking);
 }
@@ -140,7 +147,8 @@ void Feed::Put(const std::string& type, const std::string& data) {
     Entry& e = NextEntry();
     e.type = type;
     e.data = data;
-    waking = WakingFor();
+    const bool forPages = type != "gridtime" || afterLead_ || !pageUnwoken_;
+    waking = WakingFor(forPages);
   }
   Wake(waking);
 }
@@ -164,8 +172,8 @@ uint64_t Feed::FirstKept() const {
 
 // The streams are woken through the relay: the recorder wakes one thread at most, and
 // with no stream waiting makes no system call.
-Feed::Waking Feed::WakingFor() {
-  const Waking w{fullWaiting_ > 0, secondWaiting_ > 0};
+Feed::Waking Feed::WakingFor(bool forPages) {
+  const Waking w{fullWaiting_ > 0, forPages && secondWaiting_ > 0};
   if (!w.full && !w.seconds) return {};
   wakeFull_ = wakeFull_ || w.full;
   wakeSeconds_ = wakeSeconds_ || w.seconds;
@@ -180,7 +188,19 @@ void Feed::Relay() {
   std::unique_lock<std::mutex> lock(mutex_);
   while (!closed_) {
     relayWaiting_ = true;
-    relay_.wait(lock, [&] { return closed_ || wakeFull_ || wakeSeconds_; });
+    // Values the pages' streams were not woken for: theirs a second after the last that was.
+    const bool timing = pageUnwoken_;
+    const auto pred = [&] {
+      return closed_ || wakeFull_ || wakeSeconds_ || pageUnwoken_ != timing;
+    };
+    if (timing) {
+      if (!relay_.wait_until(lock, pageLead_ + kPageGap, pred)) {
+        pageUnwoken_ = false;
+        wakeSeconds_ = true;
+      }
+    } else {
+      relay_.wait(lock, pred);
+    }
     relayWaiting_ = false;
     const bool full = wakeFull_, seconds = wakeSeconds_;
     wakeFull_ = wakeSeconds_ = false;

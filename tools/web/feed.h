@@ -151,12 +151,12 @@ class Feed : public RecordingObserver {
   uint64_t FirstKept() const;  // the id of the oldest message kept (under the lock)
   bool Ready(const Cursor& c) const;
   void CountUnlogged();  // under the lock
-  // The streams waiting, marked for the relay under the lock; `full` in the result: the
-  // relay is to be woken, after the lock is given up.
+  // The streams waiting (pages' when `forPages`), marked for the relay under the lock; `full` in
+  // the result: the relay is to be woken, after the lock is given up.
   struct Waking {
     bool full = false, seconds = false;
   };
-  Waking WakingFor();
+  Waking WakingFor(bool forPages);
   void Wake(Waking waking);
   void Relay();  // the relay's thread: wakes the streams marked
   void SetStatus(RecordingStatus status, const std::string& why);
@@ -175,6 +175,11 @@ class Feed : public RecordingObserver {
   std::thread relayThread_;      // from the first stream on
   std::vector<Entry> messages_;  // the message of id i at (i - 1) % capacity_
   uint64_t next_ = 1;
+  // A page's stream is woken by a value that may go at once (one a second after the last
+  // that woke them) and the grid time after it; the relay wakes them a second after that
+  // one when values came meanwhile, which they hold until their own second is over.
+  std::chrono::steady_clock::time_point pageLead_{};
+  bool pageUnwoken_ = false, afterLead_ = false;
   bool closed_ = false;
   size_t streams_ = 0;
   std::map<std::string, size_t> clients_;
