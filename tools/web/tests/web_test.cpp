@@ -395,7 +395,11 @@ TEST(WebFeed, ManyStreamsFollowTheRecorder) {
       };
       while (full ? got[r].size() < kValues : !last()) {
         batch.clear();
-        if (feed.Wait(cursor, batch, Clock::now() + 30s) != web::Feed::Read::Messages) return;
+        // Held values go a second after the last sent, woken by the feed, not by the
+        // end of the stream's own wait.
+        const Clock::time_point until = Clock::now() + 30s;
+        if (feed.Wait(cursor, batch, until) != web::Feed::Read::Messages) return;
+        if (Clock::now() >= until) return;
         for (const web::FeedMessage& m : batch) {
           if (full) got[r].push_back(m.id);
           if (!full && m.type == "frequency") summaries[r].push_back(m);
