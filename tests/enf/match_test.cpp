@@ -223,8 +223,8 @@ TEST(Match, ClearNeedsCorrelationAndLead) {
     std::vector<double> r;
     bool clear;
   } cases[] = {
-      {{}, false},           {{0.99}, true},       {{0.7}, false},
-      {{0.99, 0.97}, true},                         // (1 - 0.9409) / (1 - 0.9801): 2.97
+      {{}, false},           {{0.99}, true},
+      {{0.7}, false},        {{0.99, 0.97}, true},  // (1 - 0.9409) / (1 - 0.9801): 2.97
       {{0.95, 0.93}, false},                        // 1.38
       {{0.79, 0.1}, false},  {{0.85, -0.9}, true},  // a negative correlation explains nothing: 1 /
                                                     // 0.2775
