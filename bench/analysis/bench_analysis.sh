@@ -10,18 +10,7 @@ cd "$(dirname "$0")/../.."
 runs=${1:-5}
 export LC_ALL=C TZ=Europe/Berlin
 
-if [ ! -x /usr/bin/time ]; then
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends time
-fi
-
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTAVROLIN_TESTS=OFF -DTAVROLIN_BENCH=OFF \
-  -DTAVROLIN_QT=OFF >/dev/null
-cmake --build build-bench -j"$(nproc)" --target tavrolin-tool tavrolin-sim >/dev/null
-tool=$PWD/build-bench/tools/cli/tavrolin-tool
-sim=$PWD/build-bench/tools/simulator/tavrolin-sim
+. bench/releasetool.sh
 
 work=${2:-}
 if [ -z "$work" ]; then

@@ -12,18 +12,7 @@ cd "$(dirname "$0")/../.."
 runs=${1:-3}
 export LC_ALL=C TZ=Europe/Berlin
 
-if [ ! -x /usr/bin/time ]; then
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends time
-fi
-
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTAVROLIN_TESTS=OFF -DTAVROLIN_BENCH=OFF \
-  -DTAVROLIN_QT=OFF >/dev/null
-cmake --build build-bench -j"$(nproc)" --target tavrolin-tool tavrolin-sim >/dev/null
-tool=$PWD/build-bench/tools/cli/tavrolin-tool
-sim=$PWD/build-bench/tools/simulator/tavrolin-sim
+. bench/releasetool.sh
 make_clip=$PWD/build-bench/bench-enf-make-clip
 g++ -std=c++17 -O2 -I. bench/enf/make_clip.cpp -o "$make_clip" -lsndfile
 
