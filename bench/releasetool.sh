@@ -13,3 +13,24 @@ cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTAVROLIN_TESTS=OFF -DTAVR
 cmake --build build-bench -j"$(nproc)" --target tavrolin-tool tavrolin-sim >/dev/null
 tool=$PWD/build-bench/tools/cli/tavrolin-tool
 sim=$PWD/build-bench/tools/simulator/tavrolin-sim
+
+# measure CMD...: the best and median wall time of $runs runs (seconds) as $best and
+# $median, and the peak memory as $peak_mb; the command's output goes to $measure_out
+# (/dev/null unless set), its peak to $work/rss.
+measure() {
+  local times=() peak=0
+  for ((i = 0; i < runs; i++)); do
+    local t0=$EPOCHREALTIME
+    /usr/bin/time -f %M -o "$work/rss" "$@" >"${measure_out:-/dev/null}" 2>&1 || true
+    local t1=$EPOCHREALTIME
+    times+=("$(echo "$t1 - $t0" | bc)")
+    local kb
+    kb=$(tail -n 1 "$work/rss")
+    ((kb > peak)) && peak=$kb
+  done
+  local sorted
+  sorted=$(printf '%s\n' "${times[@]}" | sort -g)
+  best=$(echo "$sorted" | head -n 1)
+  median=$(echo "$sorted" | sed -n "$(((runs + 1) / 2))p")
+  peak_mb=$((peak / 1024))
+}

@@ -33,24 +33,6 @@ bytes=$(cat "${logs[@]}" | wc -c)
 lines=$(cat "${logs[@]}" | wc -l)
 cat "${logs[@]}" >/dev/null  # warm
 
-# Best and median wall time of `runs` runs, in seconds, and the peak memory in MB.
-measure() {
-  local times=() peak=0
-  for ((i = 0; i < runs; i++)); do
-    local t0=$EPOCHREALTIME
-    /usr/bin/time -f %M -o "$work/rss" "$@" >/dev/null 2>&1 || true
-    local t1=$EPOCHREALTIME
-    times+=("$(echo "$t1 - $t0" | bc)")
-    local kb
-    kb=$(tail -n 1 "$work/rss")
-    ((kb > peak)) && peak=$kb
-  done
-  local sorted
-  sorted=$(printf '%s\n' "${times[@]}" | sort -g)
-  best=$(echo "$sorted" | head -n 1)
-  median=$(echo "$sorted" | sed -n "$(((runs + 1) / 2))p")
-  peak_mb=$((peak / 1024))
-}
 
 echo "$((${#logs[@]})) day logs, $((bytes / 1000000)) MB, $lines lines, $runs runs each, $(nproc) cores"
 measure cat "${logs[@]}"

@@ -36,24 +36,7 @@ clip=$work/clip.wav
 cd "$work/year"
 logs=(NetzLog_*.txt)
 
-# Best and median wall time of `runs` runs, in seconds, and the peak memory in MB.
-measure() {
-  local times=() peak=0
-  for ((i = 0; i < runs; i++)); do
-    local t0=$EPOCHREALTIME
-    /usr/bin/time -f %M -o "$work/rss" "$@" >"$work/out" 2>&1 || true
-    local t1=$EPOCHREALTIME
-    times+=("$(echo "$t1 - $t0" | bc)")
-    local kb
-    kb=$(tail -n 1 "$work/rss")
-    ((kb > peak)) && peak=$kb
-  done
-  local sorted
-  sorted=$(printf '%s\n' "${times[@]}" | sort -g)
-  best=$(echo "$sorted" | head -n 1)
-  median=$(echo "$sorted" | sed -n "$(((runs + 1) / 2))p")
-  peak_mb=$((peak / 1024))
-}
+measure_out=$work/out  # its third line is shown below
 row() {
   local name=$1
   shift
